@@ -1,0 +1,95 @@
+#pragma once
+
+// The bridge to the chat client: everything the bot says is typed into the client's chat
+// input box; everything it knows of the client it reads through window messages and the
+// client's process memory. All of it goes through the Desktop interface.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bot/clock.h"
+#include "desktop/desktop.h"
+
+namespace infobot {
+
+using desktop::Hwnd;
+
+// Texts that wrap a long reply.
+inline constexpr std::string_view kOpenTag = "<font color=#fefcfe><i <font color=#0000ff>";
+inline constexpr std::string_view kCloseTag = "<font color=#fefcfe> > .";
+inline constexpr std::size_t kSplitLength = 1860;
+inline constexpr std::size_t kWrapLength = 232;
+
+class Aol {
+public:
+    // pace: the pause after each reply, in seconds.
+    Aol(desktop::Desktop& desktop, Clock& clock, int pace = 1);
+
+    // Chat room output.
+    // Types text into the chat room as one reply (two for more than 1860 characters), then
+    // pauses; does nothing when no chat room window is open.
+    void ChatSend(std::string_view text);
+    // Returns the chat room window, or 0.
+    Hwnd FindChatRoom();
+    // Returns a window's text read with WM_GETTEXTLENGTH and WM_GETTEXT.
+    std::string ReadWindowText(Hwnd window);
+    // Returns a window's title through the window-text call.
+    std::string WindowTitle(Hwnd window);
+    // Waits about seconds while pumping events; 0 pumps once.
+    void Pause(std::int32_t seconds);
+
+    // Keyword navigation.
+    // Types text into the client's keyword box and sends it.
+    void GoKeyword(std::string_view text);
+    // Sends the client to the private room named.
+    void GoPrivateRoom(std::string_view room);
+    // Returns the screen name the client is signed on with, from its welcome window; empty
+    // when there is none.
+    std::string OwnScreenName();
+
+    // Room roster.
+    // Returns the chat room window with a people list and at least five icons, or 0.
+    Hwnd FindRosterRoom();
+    // Returns the people list of FindRosterRoom, or 0.
+    Hwnd RoomListBox();
+    std::int32_t RosterCount(Hwnd list_box);
+    // Returns the lower-cased screen name of the people-list entry at position.
+    std::string ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
+                               std::int32_t position);
+    void SelectRosterEntry(Hwnd list_box, std::int16_t position);
+    void ClickIcon(Hwnd icon);
+    // The twelfth and thirteenth icon of the topmost client window, or 0.
+    Hwnd IgnoreButton();
+    Hwnd EjectButton();
+    // Selects the first person matching wanted (not the bot itself), presses the ignore
+    // button and announces it. Flags are 16-bit: true -1, false 0.
+    void IgnoreByName(std::string_view wanted, std::int16_t partial, std::int16_t ignore);
+    // The same with the eject button and without an announcement.
+    void EjectByName(std::string_view wanted, std::int16_t partial);
+
+    // The hidden text box that holds the last text read back from the input box.
+    std::string Text1;
+
+    desktop::Desktop& desktop() { return desktop_; }
+    void set_pace(int seconds) { pace_ = seconds; }
+    int pace() const { return pace_; }
+
+private:
+    void SendOneLine(std::string_view text);
+    // Selects the first matching roster entry that is not the bot and presses the ignore (or
+    // eject) button; returns the entry's name, or nullopt when nothing was pressed.
+    std::optional<std::string> ActOnRosterEntry(std::string_view wanted, std::int16_t partial,
+                                                bool eject);
+    // Returns the first "aol child" window under the client's MDI client, or 0.
+    Hwnd FirstClientChild();
+    // Returns the n-th (from 1) child of parent of class_name, or 0.
+    Hwnd NthChild(Hwnd parent, std::string_view class_name, int n);
+
+    desktop::Desktop& desktop_;
+    Clock& clock_;
+    int pace_;
+};
+
+}  // namespace infobot

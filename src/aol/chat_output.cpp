@@ -1,0 +1,106 @@
+#include <cmath>
+#include <vector>
+
+#include "aol/aol.h"
+#include "bot/text.h"
+
+namespace infobot {
+
+Aol::Aol(desktop::Desktop& desktop, Clock& clock, int pace)
+    : desktop_(desktop), clock_(clock), pace_(pace) {}
+
+void Aol::ChatSend(std::string_view text) {
+    std::string reply(text);
+    if (CharCount(reply) > kSplitLength) {
+        ChatSend(Left(reply, kSplitLength));
+        reply = std::string(kOpenTag) + Mid(reply, kSplitLength + 1) + std::string(kCloseTag);
+    }
+    if (CharCount(reply) > kWrapLength) {
+        reply = std::string(kOpenTag) + reply + std::string(kCloseTag);
+    }
+    SendOneLine(reply);
+}
+
+void Aol::SendOneLine(std::string_view text) {
+    const Hwnd room = FindChatRoom();
+    if (room == 0) return;
+    const Hwnd input = desktop_.FindWindowEx(room, 0, "RICHCNTL");
+    // Never overwrite text still waiting in the box, typed by a person or not yet sent.
+    for (;;) {
+        desktop_.Pump();
+        Text1 = ReadWindowText(input);
+        if (Text1.empty()) break;
+        clock_.Idle();
+    }
+    const std::string line(text);
+    desktop_.SendMessage(input, desktop::WM_SETTEXT, 0, reinterpret_cast<desktop::LParam>(line.c_str()));
+    desktop_.SendMessage(input, desktop::WM_CHAR, 13, 0);
+    Pause(pace_);
+}
+
+Hwnd Aol::FirstClientChild() {
+    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
+    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
+    return desktop_.FindWindowEx(mdi, 0, "aol child");
+}
+
+Hwnd Aol::FindChatRoom() {
+    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
+    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
+    if (mdi == 0) return 0;
+    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "aol child"); child != 0;
+         child = desktop_.FindWindowEx(mdi, child, "aol child")) {
+        if (desktop_.FindWindowEx(child, 0, "richcntl") != 0 &&
+            desktop_.FindWindowEx(child, 0, "_aol_listbox") != 0 &&
+            desktop_.FindWindowEx(child, 0, "_aol_static") != 0 &&
+            desktop_.FindWindowEx(child, 0, "_aol_icon") != 0) {
+            return child;
+        }
+    }
+    return 0;
+}
+
+std::string Aol::ReadWindowText(Hwnd window) {
+    const auto length = desktop_.SendMessage(window, desktop::WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0) return {};
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    const auto copied = desktop_.SendMessage(window, desktop::WM_GETTEXT, buffer.size(),
+                                             reinterpret_cast<desktop::LParam>(buffer.data()));
+    if (copied <= 0) return {};
+    return DecodeText(std::string_view(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(copied), buffer.size() - 1)));
+}
+
+std::string Aol::WindowTitle(Hwnd window) {
+    const int length = desktop_.GetWindowTextLength(window);
+    if (length <= 0) return {};
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = desktop_.GetWindowText(window, buffer.data(), length + 1);
+    if (copied <= 0) return {};
+    return DecodeText(std::string_view(buffer.data(), static_cast<std::size_t>(copied)));
+}
+
+void Aol::Pause(std::int32_t seconds) {
+    if (seconds <= 0) {
+        desktop_.Pump();
+        return;
+    }
+    const double start = std::round(clock_.SecondsSinceMidnight());
+    for (;;) {
+        desktop_.Pump();
+        double elapsed = clock_.SecondsSinceMidnight() - start;
+        if (elapsed < -1) elapsed += 86400;  // the clock went back to zero at midnight
+        if (elapsed >= seconds) return;
+        clock_.Idle();
+    }
+}
+
+Hwnd Aol::NthChild(Hwnd parent, std::string_view class_name, int n) {
+    Hwnd child = 0;
+    for (int i = 0; i < n; ++i) {
+        child = desktop_.FindWindowEx(parent, child, class_name);
+        if (child == 0) return 0;
+    }
+    return child;
+}
+
+}  // namespace infobot

@@ -1,0 +1,68 @@
+#include "aol/chat_scan.h"
+
+#include "desktop/chat_view.h"
+
+namespace infobot {
+
+ChatScan::ChatScan(Aol& aol, ChatLineEvent chat_line)
+    : aol_(aol), chat_line_(std::move(chat_line)) {}
+
+ChatScan::~ChatScan() { Stop(); }
+
+void ChatScan::Start() {
+    if (timer_ != 0) return;
+    room_ = aol_.FindChatRoom();
+    view_ = room_ == 0 ? 0 : aol_.desktop().FindWindowEx(room_, 0, desktop::kChatViewClass);
+    next_ = static_cast<std::uintptr_t>(aol_.desktop().SendMessage(view_, desktop::CV_GETNEXTINDEX, 0, 0));
+    timer_ = aol_.desktop().SetTimer([this] { Scan(); });
+}
+
+void ChatScan::Stop() {
+    if (timer_ == 0) return;
+    aol_.desktop().KillTimer(timer_);
+    timer_ = 0;
+}
+
+Hwnd ChatScan::CurrentView() {
+    const Hwnd room = aol_.FindChatRoom();
+    if (room != room_) {
+        // Another room window: its transcript is read from its first line.
+        room_ = room;
+        view_ = room == 0 ? 0 : aol_.desktop().FindWindowEx(room, 0, desktop::kChatViewClass);
+        next_ = static_cast<std::uintptr_t>(
+            aol_.desktop().SendMessage(view_, desktop::CV_GETFIRSTINDEX, 0, 0));
+    }
+    return view_;
+}
+
+bool ChatScan::HasUnread() {
+    if (timer_ == 0) return false;
+    const Hwnd view = CurrentView();
+    if (view == 0) return false;
+    auto& desk = aol_.desktop();
+    return static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0)) > next_;
+}
+
+void ChatScan::Scan() {
+    if (scanning_ || timer_ == 0) return;
+    scanning_ = true;
+    auto& desk = aol_.desktop();
+    for (Hwnd view = CurrentView(); view != 0; view = CurrentView()) {
+        const auto next = static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0));
+        if (next_ >= next) break;
+        desktop::ChatViewLine line;
+        if (desk.SendMessage(view, desktop::CV_GETLINE, next_, reinterpret_cast<desktop::LParam>(&line)) == 0) {
+            // Scrolled out of the view before it was read: go on from the oldest line held.
+            const auto first = static_cast<std::uintptr_t>(
+                desk.SendMessage(view, desktop::CV_GETFIRSTINDEX, 0, 0));
+            next_ = first > next_ ? first : next_ + 1;
+            continue;
+        }
+        ++next_;
+        chat_line_(line.sender, line.text);
+        if (timer_ == 0) break;
+    }
+    scanning_ = false;
+}
+
+}  // namespace infobot

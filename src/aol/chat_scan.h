@@ -1,0 +1,46 @@
+#pragma once
+
+// The chat-scan control `Chat1`: once started, it reports every line of the client's open
+// chat room, in room order and the bot's own lines included, as a ChatLine event. It reads
+// the room's transcript view at every pump of events.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "aol/aol.h"
+
+namespace infobot {
+
+class ChatScan {
+public:
+    using ChatLineEvent = std::function<void(const std::string& sender, const std::string& text)>;
+
+    ChatScan(Aol& aol, ChatLineEvent chat_line);
+    ~ChatScan();
+    ChatScan(const ChatScan&) = delete;
+    ChatScan& operator=(const ChatScan&) = delete;
+
+    // Starts reporting: lines the room shows from now on raise ChatLine.
+    void Start();
+    void Stop();
+    // Reports the lines shown since the last scan. Not re-entered: a line that arrives while
+    // a ChatLine handler runs is reported when that handler has returned.
+    void Scan();
+    // Returns whether the room shows lines not yet reported.
+    bool HasUnread();
+
+private:
+    // Follows the client into another room window; returns the transcript view or 0.
+    Hwnd CurrentView();
+
+    Aol& aol_;
+    ChatLineEvent chat_line_;
+    desktop::TimerId timer_ = 0;
+    Hwnd room_ = 0;
+    Hwnd view_ = 0;
+    std::uintptr_t next_ = 0;
+    bool scanning_ = false;
+};
+
+}  // namespace infobot

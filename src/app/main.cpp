@@ -1,0 +1,18 @@
+#include <iostream>
+
+#include "app/console.h"
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+    infobot::Options options;
+    const std::string error = infobot::ParseOptions(argc, argv, options);
+    if (!error.empty()) {
+        std::cerr << "infobot: " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << infobot::HelpText();
+        return 0;
+    }
+    return infobot::RunConsole(options, std::cin, std::cout, std::cerr);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The command line of infobot.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bot/settings.h"
+
+namespace infobot {
+
+struct Options {
+    bool console = false;
+    bool help = false;
+    std::filesystem::path data_dir;  // empty: the program's folder
+    std::string screen_name = "InfoBot";
+    std::string room = "Lobby";
+    int pace = 1;
+    std::optional<std::filesystem::path> config;  // default: infobot.ini in the data folder
+    std::vector<std::string> assignments;         // --set KEY=VALUE, in order
+};
+
+// Reads argv into options; returns an error message, or an empty string when all is well.
+std::string ParseOptions(int argc, const char* const* argv, Options& options);
+
+// The text of --help.
+std::string HelpText();
+
+// Returns the folder of the running program.
+std::filesystem::path ProgramFolder();
+
+// Fills settings from the INI file (when it exists) and then the --set assignments; returns
+// the problems found, one a line.
+std::vector<std::string> LoadSettings(const Options& options, Settings& settings);
+
+}  // namespace infobot

@@ -1,0 +1,66 @@
+#include "bot/bot_state.h"
+
+#include <algorithm>
+
+#include "bot/text.h"
+
+namespace infobot {
+
+const std::array<SwitchInfo, kSwitchCount + 1> kSwitches = {{
+    {"", false},
+    {".handle", true},
+    {".del", false},
+    {".voice .devoice", true},
+    {".op/.deop", true},
+    {".msg", true},
+    {"msgall", false},
+    {".ban/.unban", true},
+    {"all search's", true},
+    {".addquote", true},
+    {".website", true},
+    {"add/rem SN", true},
+    {".weather", true},
+    {".definition", true},
+    {".synonyms .antonyms", true},
+    {".horoscope", true},
+    {"add/rem AIM", true},
+    {".clearban", false},
+    {".clearquotes", false},
+    {".banlist", true},
+    {".link", true},
+    {".name", true},
+}};
+
+BotState::BotState() { ResetChecks(); }
+
+bool BotState::Check(int n) const {
+    return n >= 1 && n <= kSwitchCount && checks_[static_cast<std::size_t>(n)];
+}
+
+void BotState::SetCheck(int n, bool ticked) {
+    if (n >= 1 && n <= kSwitchCount) checks_[static_cast<std::size_t>(n)] = ticked;
+}
+
+void BotState::ResetChecks() {
+    for (int n = 1; n <= kSwitchCount; ++n) SetCheck(n, kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
+}
+
+void RecountMembers(BotState& state) {
+    // The joined lists' CountFields is their number of commas, so count those per cell.
+    long long sns = 0;
+    long long aims = 0;
+    long long voiced = 0;
+    long long oped = 0;
+    for (const MemberRow& row : state.lst) {
+        sns += std::count(row[kSNs].begin(), row[kSNs].end(), ',');
+        aims += std::count(row[kAIMs].begin(), row[kAIMs].end(), ',');
+        if (CharCount(row[kVoiced]) > 2) ++voiced;
+        if (CharCount(row[kOP]) > 2) ++oped;
+    }
+    state.lblSNs = DecimalText(sns);
+    state.lblAIMs = DecimalText(aims);
+    state.lblVoiced = DecimalText(voiced);
+    state.lblOp = DecimalText(oped);
+}
+
+}  // namespace infobot

@@ -1,0 +1,52 @@
+#pragma once
+
+// Everything the bot's window holds: the member table, the banned and quotes lists, the
+// counters, the room-wide greeting switch and the 21 command switches.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "bot/member_table.h"
+#include "bot/sorted_list.h"
+
+namespace infobot {
+
+inline constexpr int kSwitchCount = 21;
+
+// One command switch `CheckN` of the "Commands" frame.
+struct SwitchInfo {
+    std::string_view caption;
+    bool ticked_at_start;
+};
+
+// The switch table, indexed 1 to 21 (index 0 is unused).
+extern const std::array<SwitchInfo, kSwitchCount + 1> kSwitches;
+
+struct BotState {
+    BotState();
+
+    MemberTable lst;
+    SortedList List1;  // banned
+    SortedList List2;  // quotes
+
+    std::string lblSNs = "0";
+    std::string lblAIMs = "0";
+    std::string lblVoiced = "0";
+    std::string lblOp = "0";
+    std::string lblEnter = "On";
+
+    // Returns whether box CheckN (1 to 21) is ticked.
+    bool Check(int n) const;
+    void SetCheck(int n, bool ticked);
+    // Ticks every box as at start.
+    void ResetChecks();
+
+private:
+    std::array<bool, kSwitchCount + 1> checks_{};
+};
+
+// Recomputes lblSNs, lblAIMs, lblVoiced and lblOp from the member table.
+void RecountMembers(BotState& state);
+
+}  // namespace infobot

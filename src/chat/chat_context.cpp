@@ -1,0 +1,21 @@
+#include "chat/chat_context.h"
+
+#include "bot/text.h"
+
+namespace infobot {
+
+void Reply(ChatContext& ctx, std::string_view text) { ctx.aol.ChatSend(text); }
+
+std::string ArgumentFrom(const ChatInput& in, std::size_t start) { return Mid(in.line, start); }
+
+std::string Argument(const ChatInput& in) { return ArgumentFrom(in, CharCount(in.word) + 3); }
+
+std::string SeenText(ChatContext& ctx) {
+    return FormatDateTime(ctx.clock.Now()) + "|" + ctx.aol.WindowTitle(ctx.aol.FindChatRoom());
+}
+
+std::string DisabledReply(std::string_view what) {
+    return "Sorry but \"" + std::string(what) + "\" has been disabled.";
+}
+
+}  // namespace infobot

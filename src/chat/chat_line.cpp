@@ -1,0 +1,124 @@
+#include "chat/chat_line.h"
+
+#include <exception>
+
+#include "bot/text.h"
+#include "chat/handlers.h"
+
+namespace infobot {
+namespace {
+
+template <std::size_t N>
+bool LineIs(const ChatInput& in, const char (&command)[N]) {
+    return in.line.size() == N - 1 && LCase(in.line) == command;
+}
+
+bool IsRoomNotice(const ChatInput& in, std::string_view phrase) {
+    return in.sender == "OnlineHost" && ContainsNoCase(in.line, phrase);
+}
+
+}  // namespace
+
+const std::array<CommandEntry, 42> kCommandTable = {{
+    {"handle", CmdHandle},       {"del", CmdDel},
+    {"voice", CmdVoice},         {"devoice", CmdDevoice},
+    {"op", CmdOp},               {"deop", CmdDeop},
+    {"msg", CmdMsg},             {"msgall", CmdMsgAll},
+    {"ban", CmdBan},             {"unban", CmdUnban},
+    {"seen", CmdSeen},           {"whois", CmdWhois},
+    {"info", CmdInfo},           {"read", CmdRead},
+    {"enter", CmdEnter},         {"roomenter", CmdRoomEnter},
+    {"link", CmdLink},           {"google", CmdGoogle},
+    {"yahoo", CmdYahoo},         {"altavista", CmdAltavista},
+    {"ebay", CmdEbay},           {"askjeeves", CmdAskjeeves},
+    {"addquote", CmdAddQuote},   {"allenter", CmdAllEnter},
+    {"website", CmdWebsite},     {"addsn", CmdAddSn},
+    {"pr", CmdPr},               {"weather", CmdWeather},
+    {"definition", CmdDefinition}, {"synonyms", CmdSynonyms},
+    {"antonyms", CmdAntonyms},   {"newhandle", CmdNewHandle},
+    {"sn", CmdSn},               {"horoscope", CmdHoroscope},
+    {"remsn", CmdRemSn},         {"x", CmdX},
+    {"unx", CmdUnx},             {"eject", CmdEject},
+    {"addaim", CmdAddAim},       {"remaim", CmdRemAim},
+    {"aim", CmdAim},             {"name", CmdName},
+}};
+
+const std::array<WholeLineEntry, 13> kWholeLineTable = {{
+    {"lock", [](const ChatInput& in) { return LineIs(in, ".lock"); }, CmdLock},
+    {"unlock", [](const ChatInput& in) { return LineIs(in, ".unlock"); }, CmdUnlock},
+    {"room arrival", [](const ChatInput& in) { return IsRoomNotice(in, "has entered the room."); },
+     RoomArrival},
+    {"room departure", [](const ChatInput& in) { return IsRoomNotice(in, "has left the room."); },
+     RoomDeparture},
+    {"banlist", [](const ChatInput& in) { return LineIs(in, ".banlist"); }, CmdBanList},
+    {"quote", [](const ChatInput& in) { return LineIs(in, ".quote"); }, CmdQuote},
+    {"clearban", [](const ChatInput& in) { return LineIs(in, ".clearban"); }, CmdClearBan},
+    {"clearquotes", [](const ChatInput& in) { return LineIs(in, ".clearquotes"); }, CmdClearQuotes},
+    {"status", [](const ChatInput& in) { return LineIs(in, ".status"); }, CmdStatus},
+    {"help", [](const ChatInput& in) { return LineIs(in, ".help"); }, CmdHelp},
+    {"oplist", [](const ChatInput& in) { return LineIs(in, ".oplist"); }, CmdOpList},
+    {"vlist", [](const ChatInput& in) { return LineIs(in, ".vlist"); }, CmdVList},
+    {"exit", [](const ChatInput& in) { return LineIs(in, ".exit"); }, CmdExit},
+}};
+
+std::string ParseCommandWord(std::string_view line) {
+    if (line.empty() || line[0] != '.') return {};
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::string(line);
+    return std::string(line.substr(1, blank - 1));
+}
+
+bool IsBannedSender(const BotState& state, std::string_view sender) {
+    const std::string key = LCase(StripSpaces(sender));
+    for (const std::string& entry : state.List1) {
+        if (LCase(StripSpaces(entry)) == key) return true;
+    }
+    const SenderKey sender_key(sender);
+    for (const MemberRow& row : state.lst) {
+        if (!sender_key.Matches(row)) continue;
+        const std::string handle = LCase(row[kHandle]);
+        for (const std::string& entry : state.List1) {
+            if (LCase(entry) == handle) return true;
+        }
+    }
+    return false;
+}
+
+void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
+    if (busy_) {
+        queued_.emplace_back(sender, text);
+        return;
+    }
+    busy_ = true;
+    Handle(sender, text);
+    while (!queued_.empty()) {
+        const auto [next_sender, next_text] = std::move(queued_.front());
+        queued_.pop_front();
+        Handle(next_sender, next_text);
+    }
+    busy_ = false;
+}
+
+void ChatIntake::Handle(const std::string& sender, const std::string& text) {
+    try {
+        RecountMembers(ctx_.state);
+        ChatInput in{sender, TrimBlanks(text), {}};
+        if (IsBannedSender(ctx_.state, sender)) return;
+        in.word = LCase(ParseCommandWord(in.line));
+        if (!in.word.empty()) {
+            for (const CommandEntry& entry : kCommandTable) {
+                if (entry.word != in.word) continue;
+                if (entry.handler(ctx_, in) == Flow::kEndLine) return;
+                break;
+            }
+        }
+        for (const WholeLineEntry& entry : kWholeLineTable) {
+            if (!entry.matches(in)) continue;
+            if (entry.handler(ctx_, in) == Flow::kEndLine) return;
+        }
+    } catch (const std::exception& e) {
+        if (ctx_.log) ctx_.log(std::string("chat line from ") + sender + " failed: " + e.what());
+    }
+}
+
+}  // namespace infobot

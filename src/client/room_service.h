@@ -1,0 +1,41 @@
+#pragma once
+
+// The network side of the simulated chat client: a service that signs the client on, puts
+// it into a room and carries what is said there. LocalRoom runs in-process; IrcRoom speaks
+// to a real IRC server.
+
+#include <string>
+#include <vector>
+
+namespace client {
+
+// What a room service tells the client. Called on the client's thread.
+class RoomEvents {
+public:
+    virtual ~RoomEvents() = default;
+    // The client is signed on under screen_name (the name actually held).
+    virtual void OnSignedOn(const std::string& screen_name) = 0;
+    // The client is now in the room with this title.
+    virtual void OnJoined(const std::string& room_title) = 0;
+    // A line shown in the room: a person's line, or a notice from "OnlineHost".
+    virtual void OnLine(const std::string& sender, const std::string& text) = 0;
+    // The people in the room now, in the room's order.
+    virtual void OnPeople(const std::vector<std::string>& people) = 0;
+};
+
+class RoomService {
+public:
+    virtual ~RoomService() = default;
+    // Signs on as screen_name and joins the service's first room; events go to events.
+    virtual void SignOn(const std::string& screen_name, RoomEvents& events) = 0;
+    // Leaves the current room for the room named (a private room by name).
+    virtual void Join(const std::string& room) = 0;
+    // Says text in the current room from the client's account.
+    virtual void Say(const std::string& text) = 0;
+    // Removes name from the current room, where the client has the right to.
+    virtual void Eject(const std::string& name) = 0;
+    // Does pending network work; nothing for an in-process room.
+    virtual void Poll() = 0;
+};
+
+}  // namespace client

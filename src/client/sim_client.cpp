@@ -1,0 +1,281 @@
+#include "client/sim_client.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bot/text.h"
+
+namespace client {
+
+using desktop::Hwnd;
+using desktop::LParam;
+using desktop::LResult;
+using desktop::WParam;
+
+namespace {
+
+constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kRecordNamePointer = 28;
+constexpr std::size_t kNameOffset = 6;
+constexpr std::size_t kNameField = 16;
+
+// Default text handling of an edit-like window that keeps its own text.
+std::optional<LResult> TextMessage(std::string& text, std::uint32_t message, WParam wparam,
+                                   LParam lparam) {
+    switch (message) {
+        case desktop::WM_SETTEXT:
+            text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+            return 1;
+        case desktop::WM_GETTEXTLENGTH:
+            return static_cast<LResult>(text.size());
+        case desktop::WM_GETTEXT: {
+            if (wparam == 0 || lparam == 0) return 0;
+            const std::size_t n = std::min<std::size_t>(wparam - 1, text.size());
+            char* out = reinterpret_cast<char*>(lparam);
+            std::memcpy(out, text.data(), n);
+            out[n] = '\0';
+            return static_cast<LResult>(n);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+SimClient::SimClient(desktop::SimDesktop& desktop, RoomService& service)
+    : desktop_(desktop), service_(service) {}
+
+SimClient::~SimClient() { Close(); }
+
+void SimClient::SignOn(const std::string& screen_name) {
+    if (frame_ == 0) {
+        process_ = desktop_.CreateProcess();
+        frame_ = desktop_.CreateWindow("AOL Frame25", "America  Online", 0, process_);
+        const Hwnd toolbar = desktop_.CreateWindow("AOL Toolbar", "", frame_, process_);
+        const Hwnd inner = desktop_.CreateWindow("_AOL_Toolbar", "", toolbar, process_);
+        const Hwnd combo = desktop_.CreateWindow("_AOL_Combobox", "", inner, process_);
+        keyword_ = desktop_.CreateWindow("Edit", "", combo, process_,
+                                         [this](std::uint32_t m, WParam w, LParam l) {
+                                             return KeywordProc(m, w, l);
+                                         });
+        mdi_ = desktop_.CreateWindow("MDIClient", "", frame_, process_);
+    }
+    service_.SignOn(screen_name, *this);
+}
+
+void SimClient::Close() {
+    FreeRecords();
+    if (frame_ != 0) desktop_.DestroyWindow(frame_);
+    frame_ = mdi_ = keyword_ = welcome_ = chat_ = input_ = view_ = people_list_ = people_count_ = 0;
+}
+
+void SimClient::OnSignedOn(const std::string& screen_name) {
+    screen_name_ = screen_name;
+    const std::string title = "Welcome, " + screen_name + "!";
+    if (welcome_ == 0) {
+        welcome_ = desktop_.CreateWindow("AOL Child", title, mdi_, process_);
+    } else {
+        desktop_.SetTitle(welcome_, title);
+    }
+    Changed();
+}
+
+void SimClient::OnJoined(const std::string& room_title) {
+    room_title_ = room_title;
+    CreateChatWindow();
+    Changed();
+}
+
+void SimClient::CreateChatWindow() {
+    FreeRecords();
+    if (chat_ != 0) desktop_.DestroyWindow(chat_);
+    people_.clear();
+    selected_ = -1;
+    input_text_.clear();
+    // A new room window starts with an empty transcript; line indices keep counting.
+    first_index_ += static_cast<std::uint32_t>(transcript_.size());
+    transcript_.clear();
+    chat_ = desktop_.CreateWindow("AOL Child", room_title_, mdi_, process_);
+    desktop_.BringToTop(chat_);
+    input_ = desktop_.CreateWindow("RICHCNTL", "", chat_, process_,
+                                   [this](std::uint32_t m, WParam w, LParam l) {
+                                       return InputBoxProc(m, w, l);
+                                   });
+    view_ = desktop_.CreateWindow(desktop::kChatViewClass, "", chat_, process_,
+                                  [this](std::uint32_t m, WParam w, LParam l) {
+                                      return ViewProc(m, w, l);
+                                  });
+    people_list_ = desktop_.CreateWindow("_AOL_Listbox", "", chat_, process_,
+                                         [this](std::uint32_t m, WParam w, LParam l) {
+                                             return PeopleListProc(m, w, l);
+                                         });
+    people_count_ = desktop_.CreateWindow("_AOL_Static", "0 people here", chat_, process_);
+    for (int icon = 1; icon <= kIconCount; ++icon) {
+        desktop_.CreateWindow("_AOL_Icon", "", chat_, process_,
+                              [this, icon](std::uint32_t m, WParam w, LParam l) {
+                                  return IconProc(icon, m, w, l);
+                              });
+    }
+}
+
+void SimClient::OnLine(const std::string& sender, const std::string& text) {
+    if (chat_ == 0 || IsIgnored(sender)) return;
+    transcript_.push_back({sender, text});
+    if (transcript_.size() > kScrollback) {
+        transcript_.pop_front();
+        ++first_index_;
+    }
+    if (on_line) on_line(sender, text);
+}
+
+void SimClient::OnPeople(const std::vector<std::string>& people) {
+    const std::string selected_name =
+        selected_ >= 0 && static_cast<std::size_t>(selected_) < people_.size()
+            ? people_[static_cast<std::size_t>(selected_)]
+            : std::string();
+    people_ = people;
+    const auto it = std::find(people_.begin(), people_.end(), selected_name);
+    selected_ = it == people_.end() ? -1 : static_cast<int>(it - people_.begin());
+    RebuildRecords();
+    desktop_.SetTitle(people_count_, std::to_string(people_.size()) + " people here");
+    Changed();
+}
+
+bool SimClient::IsIgnored(const std::string& name) const {
+    return ignored_.contains(infobot::LCase(name));
+}
+
+void SimClient::RebuildRecords() {
+    FreeRecords();
+    for (const std::string& name : people_) {
+        const std::uint32_t block = desktop_.Allocate(process_, kNameOffset + kNameField + 2);
+        const std::size_t n = std::min(name.size(), kNameField);
+        desktop_.WriteMemory(process_, block + kNameOffset, name.data(), n);
+        const std::uint32_t record = desktop_.Allocate(process_, kRecordSize);
+        const std::uint8_t pointer[4] = {
+            static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(block >> 8),
+            static_cast<std::uint8_t>(block >> 16), static_cast<std::uint8_t>(block >> 24)};
+        desktop_.WriteMemory(process_, record + kRecordNamePointer, pointer, sizeof pointer);
+        name_blocks_.push_back(block);
+        records_.push_back(record);
+    }
+}
+
+void SimClient::FreeRecords() {
+    for (const std::uint32_t a : records_) desktop_.Free(process_, a);
+    for (const std::uint32_t a : name_blocks_) desktop_.Free(process_, a);
+    records_.clear();
+    name_blocks_.clear();
+}
+
+std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wparam, LParam lparam) {
+    if (message == desktop::WM_CHAR) {
+        if (wparam == 13) {
+            // Enter sends the box's text to the room and empties the box.
+            const std::string text = std::move(input_text_);
+            input_text_.clear();
+            if (!text.empty()) service_.Say(text);
+        } else if (wparam >= 32) {
+            infobot::AppendUtf8(input_text_, static_cast<char32_t>(wparam));
+        }
+        return 0;
+    }
+    return TextMessage(input_text_, message, wparam, lparam);
+}
+
+std::optional<LResult> SimClient::ViewProc(std::uint32_t message, WParam wparam, LParam lparam) {
+    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
+    switch (message) {
+        case desktop::CV_GETNEXTINDEX:
+            return static_cast<LResult>(next);
+        case desktop::CV_GETFIRSTINDEX:
+            return static_cast<LResult>(first_index_);
+        case desktop::CV_GETLINE: {
+            if (wparam < first_index_ || wparam >= next || lparam == 0) return 0;
+            *reinterpret_cast<desktop::ChatViewLine*>(lparam) = transcript_[wparam - first_index_];
+            return 1;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<LResult> SimClient::PeopleListProc(std::uint32_t message, WParam wparam,
+                                                 LParam /*lparam*/) {
+    switch (message) {
+        case desktop::LB_GETCOUNT:
+            return static_cast<LResult>(people_.size());
+        case desktop::LB_GETITEMDATA:
+            if (wparam >= records_.size()) return static_cast<LResult>(-1);
+            return static_cast<LResult>(records_[wparam]);
+        case desktop::LB_GETCURSEL:
+            return selected_;
+        case desktop::LB_SETCURSEL:
+            if (wparam >= people_.size()) {
+                selected_ = -1;
+                return static_cast<LResult>(-1);
+            }
+            selected_ = static_cast<int>(wparam);
+            Changed();
+            return selected_;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<LResult> SimClient::IconProc(int icon, std::uint32_t message, WParam wparam,
+                                           LParam /*lparam*/) {
+    if (message == desktop::WM_LBUTTONDOWN) {
+        pressed_icon_ = icon;
+        return 0;
+    }
+    if (message == desktop::WM_KEYUP && wparam == desktop::VK_SPACE) {
+        if (pressed_icon_ == icon) PressIcon(icon);
+        pressed_icon_ = 0;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+void SimClient::PressIcon(int icon) {
+    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= people_.size()) return;
+    const std::string name = people_[static_cast<std::size_t>(selected_)];
+    if (icon == kIgnoreIcon) {
+        // The ignore button switches: a second press takes the ignore back.
+        const std::string key = infobot::LCase(name);
+        if (!ignored_.erase(key)) ignored_.insert(key);
+        Changed();
+    } else if (icon == kEjectIcon) {
+        service_.Eject(name);
+    }
+}
+
+std::optional<LResult> SimClient::KeywordProc(std::uint32_t message, WParam wparam, LParam lparam) {
+    if (message == desktop::WM_CHAR) {
+        if (wparam == 13) {
+            const std::string text = std::move(keyword_text_);
+            keyword_text_.clear();
+            GoKeyword(text);
+        } else if (wparam >= 32) {
+            infobot::AppendUtf8(keyword_text_, static_cast<char32_t>(wparam));
+        }
+        return 0;
+    }
+    return TextMessage(keyword_text_, message, wparam, lparam);
+}
+
+void SimClient::GoKeyword(const std::string& text) {
+    // Only private-room addresses lead anywhere in this client; the blank typed before
+    // Enter is not part of the room's name.
+    const std::string trimmed = infobot::TrimBlanks(text);
+    if (!infobot::StartsWith(trimmed, kPrivateRoomPrefix)) return;
+    const std::string room = trimmed.substr(std::strlen(kPrivateRoomPrefix));
+    if (!room.empty()) service_.Join(room);
+}
+
+void SimClient::Changed() {
+    if (on_changed) on_changed();
+}
+
+}  // namespace client

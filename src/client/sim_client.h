@@ -1,0 +1,117 @@
+#pragma once
+
+// The simulated chat client. It lives on a SimDesktop with the window tree, classes and
+// messages the bot's client bridge relies on:
+//
+//   "AOL Frame25"                        main window
+//     "AOL Toolbar" > "_AOL_Toolbar" > "_AOL_Combobox" > "Edit"   keyword box
+//     "MDIClient"
+//       "AOL Child"  chat room window, titled with the room's name (topmost)
+//          "RICHCNTL" input box, "_AOL_View" transcript, "_AOL_Listbox" people list,
+//          "_AOL_Static" people count, 14 "_AOL_Icon" buttons (12th ignore, 13th eject)
+//       "AOL Child"  welcome window "Welcome, " + screen name + "!"
+//
+// The people list keeps one entry record per person in the client's process memory: the
+// item data is the record's address; at +28 lies a 32-bit address A; at A+6 the screen
+// name, 16 bytes, zero-terminated when shorter.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/room_service.h"
+#include "desktop/chat_view.h"
+#include "desktop/sim_desktop.h"
+
+namespace client {
+
+inline constexpr int kIconCount = 14;
+inline constexpr int kIgnoreIcon = 12;  // counted from 1
+inline constexpr int kEjectIcon = 13;
+inline constexpr char kPrivateRoomPrefix[] = "aol://2719:2-2-";
+
+class SimClient final : public RoomEvents {
+public:
+    SimClient(desktop::SimDesktop& desktop, RoomService& service);
+    ~SimClient() override;
+    SimClient(const SimClient&) = delete;
+    SimClient& operator=(const SimClient&) = delete;
+
+    // Opens the main window and signs on through the room service.
+    void SignOn(const std::string& screen_name);
+    // Closes every window of the client.
+    void Close();
+
+    // Called with every line the chat room window shows, in room order.
+    std::function<void(const std::string& sender, const std::string& text)> on_line;
+    // Called when the room, its title or its people change (for a window that shows them).
+    std::function<void()> on_changed;
+
+    // RoomEvents
+    void OnSignedOn(const std::string& screen_name) override;
+    void OnJoined(const std::string& room_title) override;
+    void OnLine(const std::string& sender, const std::string& text) override;
+    void OnPeople(const std::vector<std::string>& people) override;
+
+    desktop::ProcessId process() const { return process_; }
+    desktop::Hwnd main_window() const { return frame_; }
+    desktop::Hwnd mdi_client() const { return mdi_; }
+    desktop::Hwnd chat_window() const { return chat_; }
+    desktop::Hwnd welcome_window() const { return welcome_; }
+    desktop::Hwnd input_box() const { return input_; }
+    desktop::Hwnd people_list() const { return people_list_; }
+    desktop::Hwnd keyword_box() const { return keyword_; }
+    const std::string& screen_name() const { return screen_name_; }
+    const std::string& room_title() const { return room_title_; }
+    const std::vector<std::string>& people() const { return people_; }
+    int selected() const { return selected_; }
+    bool IsIgnored(const std::string& name) const;
+    // Text waiting in the input box.
+    const std::string& input_text() const { return input_text_; }
+
+    // The transcript lines the client still holds (the latest kScrollback).
+    static constexpr std::size_t kScrollback = 2000;
+    const std::deque<desktop::ChatViewLine>& transcript() const { return transcript_; }
+
+private:
+    std::optional<desktop::LResult> InputBoxProc(std::uint32_t message, desktop::WParam wparam,
+                                                 desktop::LParam lparam);
+    std::optional<desktop::LResult> ViewProc(std::uint32_t message, desktop::WParam wparam,
+                                             desktop::LParam lparam);
+    std::optional<desktop::LResult> PeopleListProc(std::uint32_t message, desktop::WParam wparam,
+                                                   desktop::LParam lparam);
+    std::optional<desktop::LResult> IconProc(int icon, std::uint32_t message,
+                                             desktop::WParam wparam, desktop::LParam lparam);
+    std::optional<desktop::LResult> KeywordProc(std::uint32_t message, desktop::WParam wparam,
+                                                desktop::LParam lparam);
+    void CreateChatWindow();
+    void PressIcon(int icon);
+    void GoKeyword(const std::string& text);
+    void RebuildRecords();
+    void FreeRecords();
+    void Changed();
+
+    desktop::SimDesktop& desktop_;
+    RoomService& service_;
+    desktop::ProcessId process_ = 0;
+    desktop::Hwnd frame_ = 0, mdi_ = 0, keyword_ = 0, welcome_ = 0;
+    desktop::Hwnd chat_ = 0, input_ = 0, view_ = 0, people_list_ = 0, people_count_ = 0;
+    std::string screen_name_;
+    std::string room_title_;
+    std::string input_text_;
+    std::string keyword_text_;
+    std::vector<std::string> people_;
+    std::vector<std::uint32_t> records_;  // entry record address per people-list position
+    std::vector<std::uint32_t> name_blocks_;
+    int selected_ = -1;
+    int pressed_icon_ = 0;  // the icon under the mouse, from button-down to key-up
+    std::set<std::string> ignored_;  // lower-cased names
+    std::deque<desktop::ChatViewLine> transcript_;
+    std::uint32_t first_index_ = 0;
+};
+
+}  // namespace client

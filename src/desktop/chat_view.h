@@ -1,0 +1,27 @@
+#pragma once
+
+// The chat room's transcript view ("_AOL_View"), as the chat-scan control reads it: every
+// line the room shows has an index that counts up from 0; the view keeps the latest lines.
+
+#include <cstdint>
+#include <string>
+
+#include "desktop/desktop.h"
+
+namespace desktop {
+
+inline constexpr char kChatViewClass[] = "_AOL_View";
+
+// Returns the index the next line will get (the number of lines shown so far).
+inline constexpr std::uint32_t CV_GETNEXTINDEX = WM_USER + 0x300;
+// Returns the lowest index the view still holds.
+inline constexpr std::uint32_t CV_GETFIRSTINDEX = WM_USER + 0x301;
+// wParam: an index; lParam: a ChatViewLine* to fill. Returns 1 when the view holds the line.
+inline constexpr std::uint32_t CV_GETLINE = WM_USER + 0x302;
+
+struct ChatViewLine {
+    std::string sender;
+    std::string text;
+};
+
+}  // namespace desktop

@@ -1,0 +1,54 @@
+#include "app/console.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace infobot {
+namespace {
+
+std::string RunScript(const std::string& script, const std::filesystem::path& dir) {
+    Options options;
+    options.console = true;
+    options.pace = 0;
+    options.data_dir = dir;
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream log;
+    EXPECT_EQ(RunConsole(options, in, out, log), 0);
+    return out.str();
+}
+
+TEST(Console, ShowsTheRoomAndTakesCommands) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-test";
+    std::filesystem::create_directories(dir);
+    const std::string out = RunScript("/enter Bob\n/as Bob\nhello\n.help\n/leave Bob\n", dir);
+    EXPECT_EQ(out,
+              "InfoBot: [info bot] - Loaded\n"
+              "OnlineHost: Bob has entered the room.\n"
+              "Bob: hello\n"
+              "Bob: .help\n"
+              "InfoBot: [<a href=\"http://www.infobot-aol.com/downloads/commands.txt\">Bob click "
+              "here for list of commands</a>]\n"
+              "OnlineHost: Bob has left the room.\n"
+              "InfoBot: [info bot] - UnLoaded\n");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Console, ParsesItsOptions) {
+    const char* argv[] = {"infobot", "--console", "--pace", "0", "--room", "Den", "--set",
+                          "weather_host=127.0.0.1:8080"};
+    Options options;
+    EXPECT_EQ(ParseOptions(8, argv, options), "");
+    EXPECT_TRUE(options.console);
+    EXPECT_EQ(options.room, "Den");
+    EXPECT_EQ(options.pace, 0);
+    const char* bad[] = {"infobot", "--pace", "fast"};
+    EXPECT_NE(ParseOptions(3, bad, options), "");
+    const char* unknown[] = {"infobot", "--bogus"};
+    EXPECT_NE(ParseOptions(2, unknown, options), "");
+}
+
+}  // namespace
+}  // namespace infobot

@@ -1,0 +1,82 @@
+#include "bot/text.h"
+
+#include <gtest/gtest.h>
+
+namespace infobot {
+namespace {
+
+TEST(Text, StripSpacesRemovesOnlyBlanks) {
+    EXPECT_EQ(StripSpaces(" Bob  Smith "), "BobSmith");
+    EXPECT_EQ(StripSpaces("a\tb"), "a\tb");
+    EXPECT_EQ(StripSpaces(""), "");
+}
+
+TEST(Text, CountFieldsCountsOneCharacterDelimiters) {
+    struct Case {
+        const char* text;
+        const char* delimiter;
+        std::int16_t ignore_case;
+        int expected;
+    } const cases[] = {
+        {"", ",", 0, 0},           {"a,", ",", 0, 1},        {"BobSmith,bob2,", ",", 0, 2},
+        {"a,,b", ",", 0, 2},       {"a,b", ",,", 0, 0},      {"a,b", "", 0, 0},
+        {"aAa", "a", 0, 3},        {"aAa", "a", 1, 2},       {"é,é", ",", 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountFields(c.text, c.delimiter, c.ignore_case), c.expected)
+            << c.text << " / " << c.delimiter;
+    }
+}
+
+TEST(Text, ReplaceTextRescansFromTheLeft) {
+    EXPECT_EQ(ReplaceText("aabb", "ab", ""), "");  // a new occurrence forms and goes too
+    EXPECT_EQ(ReplaceText("a-b-c", "-", "+"), "a+b+c");
+    EXPECT_EQ(ReplaceText("Aa", "a", ""), "A");  // case-sensitive
+    // A replacement holding the text to find would never end; each occurrence goes once.
+    EXPECT_EQ(ReplaceText("xx", "x", "xx"), "xxxx");
+}
+
+TEST(Text, PositionsAndLengthsCountCharacters) {
+    const std::string text = "héllo wörld";
+    EXPECT_EQ(CharCount(text), 11u);
+    EXPECT_EQ(Left(text, 2), "hé");
+    EXPECT_EQ(Mid(text, 7), "wörld");
+    EXPECT_EQ(Mid(text, 2, 3), "éll");
+    EXPECT_EQ(Mid(text, 12), "");
+    EXPECT_EQ(Right(text, 3), "rld");
+    EXPECT_EQ(InStr(text, "w"), 7u);
+    EXPECT_EQ(InStr(text, "o", 6), 0u);
+    EXPECT_EQ(InStr(text, "l", 4), 4u);
+    EXPECT_EQ(InStrNoCase("Has Entered The Room.", "entered"), 5u);
+}
+
+TEST(Text, CaseCoversAsciiAndLatin1) {
+    EXPECT_EQ(LCase("BoB ÄÖÜ ÉÑ ×"), "bob äöü éñ ×");
+    EXPECT_EQ(UCase("straße äö"), "STRAßE ÄÖ");
+    EXPECT_TRUE(EqualsNoCase("JÖRG", "jörg"));
+    EXPECT_TRUE(ContainsNoCase("BigBob,", "bob,"));
+}
+
+TEST(Text, TrimRemovesOnlyBlanks) {
+    EXPECT_EQ(TrimBlanks("  .lock  "), ".lock");
+    EXPECT_EQ(TrimBlanks("\t.lock "), "\t.lock");
+    EXPECT_EQ(TrimBlanks("   "), "");
+}
+
+TEST(Text, DecodeTextReadsWindows1252WhenNotUtf8) {
+    EXPECT_EQ(DecodeText("caf\xc3\xa9"), "café");
+    EXPECT_EQ(DecodeText("caf\xe9"), "café");
+    EXPECT_EQ(DecodeText("\x80 \x93q\x94"), "€ “q”");
+    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
+    EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
+}
+
+TEST(Text, StrayBytesNeverBreakTheHelpers) {
+    const std::string bad = "a\xff\xfe" "b\xc3";
+    EXPECT_EQ(CharCount(bad), 5u);
+    EXPECT_EQ(Mid(bad, 4), "b\xc3");
+    EXPECT_EQ(LCase("A\xff"), "a\xff");
+}
+
+}  // namespace
+}  // namespace infobot

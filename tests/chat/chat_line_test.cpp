@@ -1,0 +1,138 @@
+#include "chat/chat_line.h"
+
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace infobot {
+namespace {
+
+using testing::Harness;
+using testing::Lines;
+
+TEST(ChatLine, TheCommandWordTableIsCompleteAndInOrder) {
+    const std::vector<std::string_view> expected = {
+        "handle",  "del",       "voice",     "devoice",   "op",       "deop",     "msg",
+        "msgall",  "ban",       "unban",     "seen",      "whois",    "info",     "read",
+        "enter",   "roomenter", "link",      "google",    "yahoo",    "altavista", "ebay",
+        "askjeeves", "addquote", "allenter", "website",   "addsn",    "pr",       "weather",
+        "definition", "synonyms", "antonyms", "newhandle", "sn",      "horoscope", "remsn",
+        "x",       "unx",       "eject",     "addaim",    "remaim",   "aim",      "name"};
+    ASSERT_EQ(kCommandTable.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(kCommandTable[i].word, expected[i]) << "entry " << i + 1;
+        EXPECT_NE(kCommandTable[i].handler, nullptr);
+    }
+    const std::vector<std::string_view> whole = {
+        "lock", "unlock", "room arrival", "room departure", "banlist", "quote", "clearban",
+        "clearquotes", "status", "help", "oplist", "vlist", "exit"};
+    ASSERT_EQ(kWholeLineTable.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(kWholeLineTable[i].name, whole[i]);
+}
+
+TEST(ChatLine, ParsesTheCommandWord) {
+    struct Case {
+        const char* line;
+        const char* word;
+    } const cases[] = {
+        {".handle Bob", "handle"},
+        {".HANDLE Bob", "HANDLE"},
+        {".handle", ".handle"},  // no blank: the whole line, which names no command
+        {". handle", ""},
+        {"hello .handle x", ""},
+        {"", ""},
+        {".x bob", "x"},
+        {"..x y", ".x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseCommandWord(c.line), c.word) << c.line;
+}
+
+TEST(ChatLine, WholeLineTestsCompareTheLowerCasedTrimmedLine) {
+    const auto matches = [](std::string_view name, const char* sender, const char* line) {
+        for (const auto& entry : kWholeLineTable) {
+            if (entry.name == name) return entry.matches(ChatInput{sender, line, ""});
+        }
+        return false;
+    };
+    EXPECT_TRUE(matches("lock", "Bob", ".LoCk"));
+    EXPECT_FALSE(matches("lock", "Bob", ".lock now"));
+    EXPECT_TRUE(matches("room arrival", "OnlineHost", "Bob HAS ENTERED THE ROOM."));
+    EXPECT_FALSE(matches("room arrival", "onlinehost", "Bob has entered the room."));
+    EXPECT_FALSE(matches("room arrival", "Bob", "Bob has entered the room."));
+    EXPECT_TRUE(matches("room departure", "OnlineHost", "Bob has left the room."));
+    EXPECT_TRUE(matches("exit", "Bob", ".EXIT"));
+}
+
+TEST(ChatLine, BannedSendersByScreenNameOrByHandle) {
+    BotState state;
+    state.List1.Add("badguy");
+    state.List1.Add("Evil Handle");
+    state.List1.Add("villain");
+    MemberRow row;
+    row[kHandle] = "Villain";
+    row[kSNs] = "NiceName,";
+    state.lst.push_back(row);
+    row[kHandle] = "evil handle";
+    row[kSNs] = "Other,";
+    state.lst.push_back(row);
+    struct Case {
+        const char* sender;
+        bool banned;
+    } const cases[] = {
+        {"Bad Guy", true},    // blanks and case do not matter for the screen name
+        {"BADGUY", true},
+        {"nice name", true},  // the handle of the sender's row is banned
+        {"Other", true},      // handles compare whole, blanks kept, case ignored
+        {"EvilHandle", true},  // the entry's blanks go too when screen names are compared
+        {"Good Guy", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsBannedSender(state, c.sender), c.banned) << c.sender;
+}
+
+TEST(ChatLine, EveryLineRecountsEvenFromTheBanned) {
+    Harness h;
+    h.AddMember("Bob", "Bob,Bobby,");
+    h.state().List1.Add("troll");
+    h.Say("troll", "just chatting");
+    EXPECT_EQ(h.state().lblSNs, "2");
+    h.state().lst.clear();
+    h.Say("Guest", "anyone here?");
+    EXPECT_EQ(h.state().lblSNs, "0");
+    EXPECT_TRUE(h.Replies().empty());
+}
+
+TEST(ChatLine, OddLinesAreIgnoredWithoutHarm) {
+    Harness h;
+    const std::string odd[] = {"", "   ", ".", ". ", std::string(100000, '.'),
+                               "." + std::string(5000, 'x') + " y", "\xff\xfe\x80 .handle",
+                               std::string("\0.x", 3), ".handle \xc3"};
+    for (const std::string& line : odd) {
+        h.bot().intake().ChatLine("Guest", line);
+        h.bot().intake().ChatLine(line, line);
+    }
+    h.Settle();
+    EXPECT_TRUE(h.log.empty());
+}
+
+TEST(ChatLine, LinesThatArriveDuringAReplyWaitTheirTurn) {
+    Harness h;
+    // While the first reply is being typed, two more lines arrive; each is handled after
+    // the one before it is done, so the replies keep the order of the questions.
+    bool injected = false;
+    const auto timer = h.desktop().SetTimer([&] {
+        if (injected || h.client().transcript().empty()) return;
+        injected = true;
+        h.room().SayAs("Carol", ".help");
+        h.room().SayAs("Dave", ".HELP ");
+    });
+    h.Say("Bob", ".help");
+    h.desktop().KillTimer(timer);
+    const std::string page = h.settings().Get("commands_page");
+    const auto help = [&](const char* who) {
+        return "[<a href=\"" + page + "\">" + who + " click here for list of commands</a>]";
+    };
+    EXPECT_EQ(h.Replies(), (Lines{help("Bob"), help("Carol"), help("Dave")}));
+}
+
+}  // namespace
+}  // namespace infobot

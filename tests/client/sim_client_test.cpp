@@ -1,0 +1,78 @@
+#include "client/sim_client.h"
+
+#include <gtest/gtest.h>
+
+#include "client/local_room.h"
+
+namespace client {
+namespace {
+
+using desktop::Hwnd;
+
+struct Fixture : ::testing::Test {
+    desktop::SimDesktop desk;
+    LocalRoom room{"Lobby 12"};
+    SimClient client{desk, room};
+    std::vector<std::string> shown;
+
+    void SetUp() override {
+        client.on_line = [this](const std::string& s, const std::string& t) { shown.push_back(s + ": " + t); };
+        client.SignOn("Info Bot");
+    }
+    std::vector<std::string> ClassesOf(Hwnd parent) {
+        std::vector<std::string> out;
+        for (const Hwnd child : desk.Children(parent)) out.push_back(desk.ClassName(child));
+        return out;
+    }
+};
+
+TEST_F(Fixture, BuildsTheWindowTreeTheBridgeExpects) {
+    const Hwnd frame = desktop::FindWindow(desk, "aol frame25");
+    ASSERT_NE(frame, 0u);
+    const Hwnd mdi = desk.FindWindowEx(frame, 0, "mdiclient");
+    const Hwnd first = desk.FindWindowEx(mdi, 0, "aol child");
+    EXPECT_EQ(first, client.chat_window());
+    EXPECT_EQ(desk.Title(first), "Lobby 12");
+    const auto classes = ClassesOf(first);
+    ASSERT_GE(classes.size(), 4u);
+    EXPECT_EQ(classes[0], "RICHCNTL");
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "_AOL_Icon"), 14);
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "_AOL_Listbox"), 1);
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "_AOL_Static"), 1);
+    const Hwnd welcome = desk.FindWindowEx(mdi, first, "aol child");
+    EXPECT_EQ(desk.Title(welcome), "Welcome, Info Bot!");
+    Hwnd box = frame;
+    for (const char* cls : {"AOL Toolbar", "_AOL_Toolbar", "_AOL_Combobox", "Edit"}) {
+        box = desk.FindWindowEx(box, 0, cls);
+        ASSERT_NE(box, 0u) << cls;
+    }
+    EXPECT_EQ(box, client.keyword_box());
+}
+
+TEST_F(Fixture, EnterSendsTheInputBoxToTheRoomAndEmptiesIt) {
+    const Hwnd box = client.input_box();
+    desk.SendMessage(box, desktop::WM_SETTEXT, 0, reinterpret_cast<desktop::LParam>("hello all"));
+    EXPECT_EQ(desk.SendMessage(box, desktop::WM_GETTEXTLENGTH, 0, 0), 9);
+    desk.SendMessage(box, desktop::WM_CHAR, 13, 0);
+    EXPECT_EQ(desk.SendMessage(box, desktop::WM_GETTEXTLENGTH, 0, 0), 0);
+    room.Enter("Bob");
+    room.SayAs("Bob", "hi");
+    room.Leave("Bob");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Info Bot: hello all",
+                                               "OnlineHost: Bob has entered the room.",
+                                               "Bob: hi", "OnlineHost: Bob has left the room."}));
+}
+
+TEST_F(Fixture, TranscriptViewHandsOutLinesByIndex) {
+    const Hwnd view = desk.FindWindowEx(client.chat_window(), 0, desktop::kChatViewClass);
+    room.SayAs("Bob", "one");
+    room.SayAs("Bob", "two");
+    EXPECT_EQ(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0), 2);
+    desktop::ChatViewLine line;
+    ASSERT_EQ(desk.SendMessage(view, desktop::CV_GETLINE, 1, reinterpret_cast<desktop::LParam>(&line)), 1);
+    EXPECT_EQ(line.text, "two");
+    EXPECT_EQ(desk.SendMessage(view, desktop::CV_GETLINE, 2, reinterpret_cast<desktop::LParam>(&line)), 0);
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,126 @@
+#include "support/harness.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace infobot::testing {
+
+std::string FakePages::GetPage(const std::string& url) {
+    requested.push_back(url);
+    const auto it = pages.find(url);
+    return it == pages.end() ? std::string() : it->second;
+}
+
+namespace {
+
+std::filesystem::path FreshDataFolder() {
+    static std::atomic<int> counter{0};
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("infobot-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+Harness::Harness(HarnessOptions options)
+    : screen_name_(options.screen_name),
+      data_dir_(FreshDataFolder()),
+      room_(options.room),
+      client_(desktop_, room_) {
+    client_.on_line = [this](const std::string& sender, const std::string& text) {
+        lines_.emplace_back(sender, text);
+    };
+    client_.SignOn(screen_name_);
+    BotServices services{desktop_,
+                         clock_,
+                         settings_,
+                         pages_,
+                         [this] {
+                             if (randoms.empty()) return 0.0;
+                             const double r = randoms.front();
+                             randoms.pop_front();
+                             return r;
+                         },
+                         [this] { ended = true; },
+                         [this](std::string_view message) { log.emplace_back(message); }};
+    bot_ = std::make_unique<Bot>(services, data_dir_, 1);
+    if (options.start) Start();
+}
+
+Harness::~Harness() {
+    bot_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(data_dir_, ignored);
+}
+
+void Harness::Start() {
+    bot_->StartUp();
+    Settle();
+    Replies();
+    Transcript();
+}
+
+void Harness::Stop() {
+    bot_->ShutDown();
+    Settle();
+}
+
+void Harness::Say(const std::string& name, const std::string& text) {
+    room_.SayAs(name, text);
+    Settle();
+}
+
+void Harness::Enter(const std::string& name) {
+    room_.Enter(name);
+    Settle();
+}
+
+void Harness::Leave(const std::string& name) {
+    room_.Leave(name);
+    Settle();
+}
+
+void Harness::Settle() {
+    // A bound keeps a broken test from spinning for ever.
+    for (int i = 0; i < 100000; ++i) {
+        desktop_.Pump();
+        if (bot_->Idle()) return;
+    }
+    ADD_FAILURE() << "the bot never became idle";
+}
+
+Lines Harness::Replies() {
+    Lines out;
+    for (; replies_read_ < lines_.size(); ++replies_read_) {
+        if (lines_[replies_read_].first == client_.screen_name()) {
+            out.push_back(lines_[replies_read_].second);
+        }
+    }
+    return out;
+}
+
+Lines Harness::Transcript() {
+    Lines out;
+    for (; transcript_read_ < lines_.size(); ++transcript_read_) {
+        out.push_back(lines_[transcript_read_].first + ": " + lines_[transcript_read_].second);
+    }
+    return out;
+}
+
+MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns) {
+    MemberRow row;
+    row[kHandle] = handle;
+    row[kSNs] = sns;
+    row[kLocked] = "No";
+    row[kSeen] = "";
+    row[kEnter] = "On";
+    row[kVoiced] = "No";
+    row[kOP] = "No";
+    state().lst.push_back(row);
+    return state().lst.back();
+}
+
+}  // namespace infobot::testing

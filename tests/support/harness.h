@@ -1,0 +1,99 @@
+#pragma once
+
+// The test harness: a bot wired to the simulated chat client in a local room, on a fake
+// clock, with a temporary data folder and canned web pages. A test says lines as named
+// people and reads what the room saw.
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/bot.h"
+#include "client/local_room.h"
+#include "client/sim_client.h"
+#include "desktop/sim_desktop.h"
+#include "support/fake_clock.h"
+
+namespace infobot::testing {
+
+using Lines = std::vector<std::string>;
+
+// A page fetcher that answers from a table and remembers what was asked.
+class FakePages final : public PageFetcher {
+public:
+    std::string GetPage(const std::string& url) override;
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> requested;
+};
+
+struct HarnessOptions {
+    std::string screen_name = "InfoBot";
+    std::string room = "Lobby";
+    bool start = true;  // run the start-up sequence in the constructor
+};
+
+class Harness {
+public:
+    explicit Harness(HarnessOptions options = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Runs the start-up sequence (when the options did not) and forgets its announcement.
+    void Start();
+    // Runs the shut-down sequence.
+    void Stop();
+
+    // name says text in the room; returns when the bot has handled everything.
+    void Say(const std::string& name, const std::string& text);
+    void Enter(const std::string& name);
+    void Leave(const std::string& name);
+    // Pumps events until the bot is idle.
+    void Settle();
+
+    // The bot's own lines since the last call, in room order.
+    Lines Replies();
+    // Every line the room showed since the last call, as "SENDER: TEXT".
+    Lines Transcript();
+
+    // Registers name with handle directly in the member table (no reply); returns the row.
+    MemberRow& AddMember(const std::string& handle, const std::string& sns);
+
+    BotState& state() { return bot_->state(); }
+    Bot& bot() { return *bot_; }
+    Aol& aol() { return bot_->aol(); }
+    FakeClock& clock() { return clock_; }
+    FakePages& pages() { return pages_; }
+    Settings& settings() { return settings_; }
+    client::LocalRoom& room() { return room_; }
+    client::SimClient& client() { return client_; }
+    desktop::SimDesktop& desktop() { return desktop_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const std::string& screen_name() const { return screen_name_; }
+
+    // The numbers RandomIndex draws, in order; 0 when none are left.
+    std::deque<double> randoms;
+    // Set when the bot ended the program.
+    bool ended = false;
+    // What the bot wrote to the operator's log.
+    Lines log;
+
+private:
+    std::string screen_name_;
+    std::filesystem::path data_dir_;
+    desktop::SimDesktop desktop_;
+    client::LocalRoom room_;
+    client::SimClient client_;
+    FakeClock clock_;
+    FakePages pages_;
+    Settings settings_;
+    std::unique_ptr<Bot> bot_;
+    std::vector<std::pair<std::string, std::string>> lines_;
+    std::size_t replies_read_ = 0;
+    std::size_t transcript_read_ = 0;
+};
+
+}  // namespace infobot::testing
