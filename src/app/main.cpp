@@ -1,6 +1,8 @@
 #include <iostream>
 
 #include "app/console.h"
+#include "app/desktop_mode.h"
+#include "app/headless.h"
 #include "app/options.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +16,7 @@ int main(int argc, char** argv) {
         std::cout << infobot::HelpText();
         return 0;
     }
-    return infobot::RunConsole(options, std::cin, std::cout, std::cerr);
+    if (options.console) return infobot::RunConsole(options, std::cin, std::cout, std::cerr);
+    if (options.headless) return infobot::RunHeadless(options);
+    return infobot::RunDesktop(argc, argv, options);
 }

@@ -20,6 +20,13 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         std::string v;
         if (arg == "--console") {
             options.console = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--sample-pages") {
+            options.sample_pages = true;
+        } else if (arg == "--irc") {
+            if (!value(v) || v.rfind("irc://", 0) != 0) return "--irc needs irc://HOST[:PORT]/CHANNEL";
+            options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--data-dir") {
@@ -49,17 +56,24 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             return "unknown option: " + arg + " (see --help)";
         }
     }
+    if (options.headless && options.console) return "--headless and --console exclude each other";
+    if (options.headless && options.irc.empty()) return "--headless needs --irc";
     return {};
 }
 
 std::string HelpText() {
     std::ostringstream out;
-    out << "Usage: infobot [--console] [options]\n"
+    out << "Usage: infobot [--console | --headless] [options]\n"
            "\n"
+           "  (no mode)             open the bot window beside a window of the simulated client\n"
            "  --console             run in the terminal: the room's lines on standard output,\n"
            "                        commands on standard input (/as NAME, /enter NAME,\n"
            "                        /leave NAME, /tick N, /untick N, /save, /quit; any other\n"
            "                        line is said by the current speaker)\n"
+           "  --headless            no window and no input; log to standard error (needs --irc)\n"
+           "  --irc URL             serve the IRC channel irc://HOST[:PORT]/CHANNEL instead of\n"
+           "                        a local room\n"
+           "  --sample-pages        answer the web lookups from the bundled sample pages\n"
            "  --data-dir DIR        folder of Records.txt, banned.txt and quotes.txt\n"
            "                        (default: the program's folder)\n"
            "  --screen-name NAME    the screen name the client signs on with (InfoBot)\n"

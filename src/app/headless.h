@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/options.h"
+
+namespace infobot {
+
+// Runs the bot without a window or input, logging to standard error, until SIGTERM or
+// SIGINT (which run the shut-down sequence); returns the exit code.
+int RunHeadless(const Options& options);
+
+}  // namespace infobot

@@ -1,0 +1,21 @@
+#pragma once
+
+// The bundled sample pages, served on loopback for the demo: the web lookups answer from
+// them when --sample-pages is given.
+
+#include <memory>
+#include <ostream>
+
+#include "bot/settings.h"
+
+namespace infobot {
+
+class SamplePages {
+public:
+    virtual ~SamplePages() = default;
+    // Starts the page server and points every web host of settings at it; nullptr (with a
+    // line in log) when it cannot start.
+    static std::unique_ptr<SamplePages> Start(Settings& settings, std::ostream& log);
+};
+
+}  // namespace infobot
