@@ -91,10 +91,12 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
     }
     busy_ = true;
     Handle(sender, text);
+    if (after_line) after_line();
     while (!queued_.empty()) {
         const auto [next_sender, next_text] = std::move(queued_.front());
         queued_.pop_front();
         Handle(next_sender, next_text);
+        if (after_line) after_line();
     }
     busy_ = false;
 }

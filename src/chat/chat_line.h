@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,9 @@ public:
     // handled as soon as that one is done.
     void ChatLine(const std::string& sender, const std::string& text);
     bool busy() const { return busy_; }
+
+    // Called after each line is handled (a window that shows the state refreshes here).
+    std::function<void()> after_line;
 
 private:
     void Handle(const std::string& sender, const std::string& text);
