@@ -82,6 +82,8 @@ private:
     // eject) button; returns the entry's name, or nullopt when nothing was pressed.
     std::optional<std::string> ActOnRosterEntry(std::string_view wanted, std::int16_t partial,
                                                 bool eject);
+    // Returns the client's MDI client window, or 0.
+    Hwnd ClientMdi();
     // Returns the first "aol child" window under the client's MDI client, or 0.
     Hwnd FirstClientChild();
     // Returns the n-th (from 1) child of parent of class_name, or 0.

@@ -38,15 +38,20 @@ void Aol::SendOneLine(std::string_view text) {
     Pause(pace_);
 }
 
-Hwnd Aol::FirstClientChild() {
+Hwnd Aol::ClientMdi() {
+    // A missing window ends the chain: searching under parent 0 would look at every
+    // top-level window of the desktop instead.
     const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
-    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
-    return desktop_.FindWindowEx(mdi, 0, "aol child");
+    return frame == 0 ? 0 : desktop_.FindWindowEx(frame, 0, "mdiclient");
+}
+
+Hwnd Aol::FirstClientChild() {
+    const Hwnd mdi = ClientMdi();
+    return mdi == 0 ? 0 : desktop_.FindWindowEx(mdi, 0, "aol child");
 }
 
 Hwnd Aol::FindChatRoom() {
-    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
-    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
+    const Hwnd mdi = ClientMdi();
     if (mdi == 0) return 0;
     for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "aol child"); child != 0;
          child = desktop_.FindWindowEx(mdi, child, "aol child")) {
@@ -95,6 +100,7 @@ void Aol::Pause(std::int32_t seconds) {
 }
 
 Hwnd Aol::NthChild(Hwnd parent, std::string_view class_name, int n) {
+    if (parent == 0) return 0;
     Hwnd child = 0;
     for (int i = 0; i < n; ++i) {
         child = desktop_.FindWindowEx(parent, child, class_name);

@@ -10,16 +10,42 @@ namespace {
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 
+// The client's entry record: at +28 the address A of the name, at A+6 the name's 16 bytes.
+constexpr std::uint64_t kNamePointerOffset = 28;
+constexpr std::uint64_t kNameOffset = 6;
+constexpr std::size_t kNameField = 16;
+
 bool NameMatches(const std::string& roster_name, const std::string& wanted, std::int16_t partial) {
     if (partial == kTrue) return roster_name.find(wanted) != std::string::npos;
     if (partial == kFalse) return roster_name == wanted;
     return false;
 }
 
+// Returns name as the client's 16-byte field keeps it: cut after the last whole character
+// that fits.
+std::string AsStored(const std::string& name) {
+    std::size_t end = 0;
+    for (std::size_t count = 1; end < name.size(); ++count) {
+        const std::size_t next = ByteOffset(name, count);
+        if (next > kNameField) break;
+        end = next;
+    }
+    return name.substr(0, end);
+}
+
+// Whether a roster name is the bot's own. The field holds only 16 bytes, so a longer own
+// name shows cut; without this the bot would ignore or eject itself.
+bool IsOwnName(const std::string& roster_name, const std::string& own_lower) {
+    if (roster_name == own_lower) return true;
+    return own_lower.size() > kNameField && roster_name == AsStored(own_lower);
+}
+
 }  // namespace
 
 Hwnd Aol::FindRosterRoom() {
-    const Hwnd mdi = desktop_.FindWindowEx(desktop::FindWindow(desktop_, "aol frame25"), 0, "mdiclient");
+    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
+    if (frame == 0) return 0;
+    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
     if (mdi == 0) return 0;
     for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "aol child"); child != 0;) {
         if (desktop_.FindWindowEx(child, 0, "richcntl") != 0 &&
@@ -44,20 +70,23 @@ std::int32_t Aol::RosterCount(Hwnd list_box) {
 }
 
 std::string Aol::ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
-                                 std::int32_t position) {
+                                std::int32_t position) {
     const auto item = desktop_.SendMessage(list_box, desktop::LB_GETITEMDATA,
                                            static_cast<desktop::WParam>(position), 0);
-    // A failed read leaves its bytes zero, so the name read is empty.
+    // The client's addresses are 32-bit. A read that fails leaves its bytes zero.
+    const std::uint64_t record = static_cast<std::uint32_t>(item);
     std::array<std::uint8_t, 4> pointer{};
-    if (!desktop_.ReadProcessMemory(process, static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) + 28,
-                                    pointer.data(), pointer.size(), nullptr)) {
+    if (!desktop_.ReadProcessMemory(process, record + kNamePointerOffset, pointer.data(),
+                                    pointer.size(), nullptr)) {
         pointer.fill(0);
     }
-    const std::uint32_t address = pointer[0] | (pointer[1] << 8) | (pointer[2] << 16) |
+    const std::uint32_t address = static_cast<std::uint32_t>(pointer[0]) |
+                                  (static_cast<std::uint32_t>(pointer[1]) << 8) |
+                                  (static_cast<std::uint32_t>(pointer[2]) << 16) |
                                   (static_cast<std::uint32_t>(pointer[3]) << 24);
-    std::array<char, 16> name{};
-    if (!desktop_.ReadProcessMemory(process, std::uint64_t{address} + 6, name.data(), name.size(),
-                                    nullptr)) {
+    std::array<char, kNameField> name{};
+    if (!desktop_.ReadProcessMemory(process, std::uint64_t{address} + kNameOffset, name.data(),
+                                    name.size(), nullptr)) {
         name.fill('\0');
     }
     const std::size_t length = strnlen(name.data(), name.size());
@@ -65,8 +94,9 @@ std::string Aol::ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
 }
 
 void Aol::SelectRosterEntry(Hwnd list_box, std::int16_t position) {
+    // The position travels sign-extended, as a 16-bit integer passed as a message argument does.
     desktop_.SendMessage(list_box, desktop::LB_SETCURSEL,
-                         static_cast<desktop::WParam>(static_cast<std::uint16_t>(position)), 0);
+                         static_cast<desktop::WParam>(static_cast<desktop::LParam>(position)), 0);
 }
 
 void Aol::ClickIcon(Hwnd icon) {
@@ -74,9 +104,15 @@ void Aol::ClickIcon(Hwnd icon) {
     desktop_.SendMessage(icon, desktop::WM_KEYUP, desktop::VK_SPACE, 0);
 }
 
-Hwnd Aol::IgnoreButton() { return NthChild(FirstClientChild(), "_aol_icon", 12); }
+Hwnd Aol::IgnoreButton() {
+    const Hwnd top = FirstClientChild();
+    return top == 0 ? 0 : NthChild(top, "_aol_icon", 12);
+}
 
-Hwnd Aol::EjectButton() { return NthChild(FirstClientChild(), "_aol_icon", 13); }
+Hwnd Aol::EjectButton() {
+    const Hwnd top = FirstClientChild();
+    return top == 0 ? 0 : NthChild(top, "_aol_icon", 13);
+}
 
 void Aol::IgnoreByName(std::string_view wanted, std::int16_t partial, std::int16_t ignore) {
     const auto name = ActOnRosterEntry(wanted, partial, /*eject=*/false);
@@ -88,9 +124,11 @@ void Aol::EjectByName(std::string_view wanted, std::int16_t partial) {
     ActOnRosterEntry(wanted, partial, /*eject=*/true);
 }
 
-std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, std::int16_t partial, bool eject) {
+std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, std::int16_t partial,
+                                                 bool eject) {
     const std::string wanted_lower = LCase(wanted);
     const Hwnd list = RoomListBox();
+    if (list == 0) return std::nullopt;
     desktop::ProcessId pid = 0;
     desktop_.GetWindowThreadProcessId(list, &pid);
     const desktop::ProcessHandle process = desktop_.OpenProcess(
@@ -101,7 +139,7 @@ std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, std::i
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string name = ReadRosterName(process, list, i);
         if (!NameMatches(name, wanted_lower, partial)) continue;
-        if (name == own) continue;  // the bot never acts on its own account
+        if (IsOwnName(name, own)) continue;  // the bot never acts on its own account
         SelectRosterEntry(list, static_cast<std::int16_t>(i));
         ClickIcon(eject ? EjectButton() : IgnoreButton());
         desktop_.CloseHandle(process);

@@ -1,12 +1,62 @@
 #include "app/desktop_mode.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
-namespace infobot {
+#include "app/gui/desktop_demo.h"
 
-int RunDesktop(int /*argc*/, char** /*argv*/, const Options& /*options*/) {
-    std::cerr << "infobot: the window is not available in this build; use --console\n";
-    return 2;
+namespace infobot {
+namespace {
+
+// Saves Form1 to file, the client's window and the whole screen beside it, then closes
+// Form1 (for a test that looks at the window under a virtual display).
+void SaveScreenshots(gui::DesktopDemo& demo, const std::filesystem::path& file) {
+    demo.Settle();
+    QCoreApplication::processEvents();
+    std::filesystem::create_directories(file.parent_path());
+    const auto beside = [&file](const char* suffix) {
+        return QString::fromStdString(
+            (file.parent_path() / (file.stem().string() + suffix + file.extension().string()))
+                .string());
+    };
+    if (!demo.form().grab().save(QString::fromStdString(file.string()))) {
+        std::cerr << "infobot: could not save " << file << "\n";
+    }
+    demo.client_window().grab().save(beside("-client"));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        screen->grabWindow(0).save(beside("-desktop"));
+    }
+    demo.form().close();
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv, const Options& options) {
+    QApplication app(argc, argv);
+    // The program ends when Form1 closes, whatever other window is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    gui::DesktopDemo demo(options, std::cerr, [] {
+        // ".exit" from the bot's own account: at once, no shut-down sequence.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(0);
+    });
+    if (!demo.ok()) return 1;
+    demo.on_finished = [] { QCoreApplication::quit(); };
+    demo.Start();
+    if (const char* screenshot = std::getenv("INFOBOT_SCREENSHOT"); screenshot && *screenshot) {
+        // Give the window system a moment to map and paint both windows.
+        QTimer::singleShot(500, &app, [&demo, file = std::filesystem::path(screenshot)] {
+            SaveScreenshots(demo, file);
+        });
+    }
+    return QApplication::exec();
 }
 
 }  // namespace infobot

@@ -1,12 +1,84 @@
 #include "app/headless.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 
-namespace infobot {
+#include "app/session.h"
+#include "client/irc_room.h"
 
-int RunHeadless(const Options& /*options*/) {
-    std::cerr << "infobot: headless mode is not available in this build\n";
-    return 2;
+namespace infobot {
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void RequestStop(int /*signal*/) { stop_requested = 1; }
+
+// Seconds to wait for the last lines to reach the server at shut-down.
+constexpr double kFlushSeconds = 15;
+
+void InstallHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Pumps the session, sleeping on the room's socket in between, until done() or a deadline.
+template <typename Done>
+bool PumpUntil(Session& session, client::IrcRoom* irc, Done done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        session.desktop().Pump();
+        if (irc) irc->Wait(0.05);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+    stop_requested = 0;
+    InstallHandlers();
+    Session session(options, std::cerr, [] {
+        // ".exit" from the bot's own account: at once, no shut-down sequence.
+        std::cerr.flush();
+        std::_Exit(0);
+    });
+    if (!session.ok()) return 1;
+    session.client().on_line = [](const std::string& sender, const std::string& text) {
+        std::cerr << sender << ": " << text << "\n";
+    };
+    auto* irc = dynamic_cast<client::IrcRoom*>(&session.room());
+    constexpr double kForever = 1e12;
+
+    // The announcement needs the room window: wait until the client is in the channel.
+    PumpUntil(
+        session, irc, [&] { return stop_requested || session.client().chat_window() != 0; },
+        kForever);
+    if (stop_requested) return 0;
+    Bot& bot = session.bot();
+    bot.StartUp();
+    while (!stop_requested) {
+        session.Settle();
+        if (irc) irc->Wait(0.2);
+    }
+    std::cerr << "infobot: shutting down\n";
+    bot.ShutDown();
+    session.Settle();
+    if (irc) {
+        // The last words and the QUIT must reach the server before the socket closes.
+        PumpUntil(
+            session, irc, [&] { return !irc->HasPendingOutput(); }, kFlushSeconds);
+        irc->Quit("[info bot] - UnLoaded");
+        PumpUntil(
+            session, irc, [&] { return !irc->HasPendingOutput(); }, kFlushSeconds);
+    }
+    return 0;
 }
 
 }  // namespace infobot

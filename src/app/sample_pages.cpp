@@ -1,10 +1,35 @@
 #include "app/sample_pages.h"
 
-namespace infobot {
+#include "web/page_server.h"
+#include "web/sample_site.h"
 
-std::unique_ptr<SamplePages> SamplePages::Start(Settings& /*settings*/, std::ostream& log) {
-    log << "sample pages are not available in this build\n";
-    return nullptr;
+namespace infobot {
+namespace {
+
+class ServedSamplePages final : public SamplePages {
+  public:
+    ServedSamplePages() : server_(AnswerFromSamplePages) {}
+    const PageServer& server() const { return server_; }
+
+  private:
+    PageServer server_;
+};
+
+}  // namespace
+
+std::unique_ptr<SamplePages> SamplePages::Start(Settings& settings, std::ostream& log) {
+    auto pages = std::make_unique<ServedSamplePages>();
+    if (!pages->server().ok()) {
+        log << "sample pages: the page server could not start on 127.0.0.1\n";
+        return nullptr;
+    }
+    // Only the hosts the bot fetches from: the search links stay links to the real sites.
+    const std::string host = pages->server().host();
+    for (const std::string_view key : kFetchedHostSettings) settings.Set(key, host);
+    log << "sample pages: served at http://" << host
+        << "/ (try .weather 10001, .definition apple, .synonyms happy, .horoscope leo, "
+           ".name emily)\n";
+    return pages;
 }
 
 }  // namespace infobot

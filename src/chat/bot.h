@@ -11,6 +11,7 @@
 #include "aol/chat_scan.h"
 #include "bot/bot_state.h"
 #include "bot/clock.h"
+#include "bot/data_files.h"
 #include "bot/settings.h"
 #include "chat/chat_context.h"
 #include "chat/chat_line.h"
@@ -29,7 +30,7 @@ struct BotServices {
 };
 
 class Bot {
-public:
+  public:
     // data_dir: the folder of the data files; pace: seconds to pause after each reply.
     Bot(BotServices services, std::filesystem::path data_dir, int pace);
     Bot(const Bot&) = delete;
@@ -37,9 +38,10 @@ public:
 
     // Loads the data files, starts the chat scan and announces the bot in the room.
     void StartUp();
-    // Saves the data files and announces the end in the room.
+    // Saves the data files (emptying the member table) and announces the end in the room.
     void ShutDown();
     // Saves the data files and reloads the member table, without a word in the room.
+    // A file that cannot be written is logged and the rows stay in memory.
     void Save();
 
     // Returns whether every line the room has shown is handled.
@@ -51,7 +53,16 @@ public:
     ChatIntake& intake() { return intake_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
 
-private:
+  private:
+    std::filesystem::path DataFile(std::string_view name) const;
+    // Logs a failed load or save to the operator's log; returns whether it succeeded.
+    bool Log(const FileStatus& status);
+    // Loads each data file that exists.
+    void LoadDataFiles();
+    // Saves the three data files; returns whether Records.txt was written (and the member
+    // table emptied).
+    bool SaveDataFiles();
+
     BotServices services_;
     std::filesystem::path data_dir_;
     BotState state_;

@@ -13,6 +13,7 @@
 #include "bot/clock.h"
 #include "bot/settings.h"
 #include "web/page_fetcher.h"
+#include "web/weather_mod.h"
 
 namespace infobot {
 
@@ -28,6 +29,8 @@ struct ChatContext {
     std::function<void()> end_program;
     // The operator's log (never the room).
     std::function<void(std::string_view)> log;
+    // The last weather values, kept between lookups.
+    WeatherMod weather{};
 };
 
 // One chat line as the handlers see it.

@@ -1,11 +1,80 @@
+#include "bot/text.h"
 #include "chat/handlers.h"
+#include "chat/message_slots.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdMsg(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+constexpr std::size_t kMaxMessageLength = 400;
 
-Flow CmdMsgAll(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+}  // namespace
 
-Flow CmdRead(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
+    MemberTable& lst = ctx.state.lst;
+    const std::string argument = Argument(in);
+    const auto sender = FirstRowOfSender(lst, in.sender);
+    if (!sender) return Flow::kFinished;
+    if (!ctx.state.Check(5)) {
+        // "have", not the "has" of the other switches.
+        Reply(ctx, "Sorry but \"messages\" have been disabled.");
+        return Flow::kEndLine;
+    }
+    const std::string sender_handle = lst[*sender][kHandle];
+
+    // The target is cut off at the first comma as typed, blanks kept; without a comma there
+    // is no target and the whole argument is the body.
+    const std::size_t comma = InStr(argument, ",");
+    const std::string target = comma == 0 ? std::string() : Left(argument, comma - 1);
+    const std::string body = comma == 0 ? argument : TrimBlanks(Mid(argument, comma + 1));
+
+    if (CharCount(body) > kMaxMessageLength) {
+        Reply(ctx, sender_handle + ", please keep the msg's under 400 charactors");
+        return Flow::kFinished;
+    }
+    // No member's handle is empty, so an empty target names nobody.
+    if (target.empty()) return Flow::kFinished;
+    const auto to = RowByHandle(lst, target);
+    if (!to) return Flow::kFinished;
+
+    MemberRow& row = lst[*to];
+    for (int n = 1; n <= kMessageSlots; ++n) {
+        std::string& slot = row[MessageSlot(n)];
+        if (!slot.empty()) continue;
+        slot = "[" + sender_handle + "] " + body;
+        Reply(ctx, "msg to [" + row[kHandle] + "] Saved in slot " + DecimalText(n));
+        return Flow::kFinished;
+    }
+    Reply(ctx, "[" + row[kHandle] + "'s] msg slots are full.");
+    return Flow::kFinished;
+}
+
+Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
+    MemberTable& lst = ctx.state.lst;
+    const std::string body = Argument(in);
+    // Every row of the sender broadcasts in turn, each under its own handle.
+    for (const std::size_t sender : RowsOfSender(lst, in.sender)) {
+        if (sender >= lst.size()) break;
+        if (lst[sender][kOP] == "No") {
+            Reply(ctx, "Access Denied");
+            return Flow::kFinished;
+        }
+        if (!ctx.state.Check(6)) return Flow::kFinished;
+        const std::string message = "[" + lst[sender][kHandle] + "] " + body;
+        for (MemberRow& row : lst) row[kMSG1] = message;
+        Reply(ctx, "Msg saved in slot 1 of all members.");
+    }
+    return Flow::kFinished;
+}
+
+Flow CmdRead(ChatContext& ctx, const ChatInput& in) {
+    if (!EqualsNoCase(Argument(in), "msg")) return Flow::kFinished;
+    const auto sender = FirstRowOfSender(ctx.state.lst, in.sender);
+    if (!sender) {
+        Reply(ctx, in.sender + ", your not a member yet.");
+        return Flow::kFinished;
+    }
+    PlayBackMessages(ctx, *sender);
+    return Flow::kFinished;
+}
 
 }  // namespace infobot

@@ -1,11 +1,73 @@
+#include <cmath>
+
+#include "bot/text.h"
 #include "chat/handlers.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdAddQuote(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Returns a whole number from 1 to n (1 when n is 0), from one draw of ctx.random.
+std::size_t RandomIndex(ChatContext& ctx, std::size_t n) {
+    const double r = ctx.random ? ctx.random() : 0.0;
+    if (n == 0) return 1;
+    const double scaled = std::floor(static_cast<double>(n) * r);
+    // A draw outside [0, 1), or rounding of n * r up to n, must still give a position.
+    if (!(scaled >= 0.0)) return 1;
+    if (scaled >= static_cast<double>(n)) return n;
+    return static_cast<std::size_t>(scaled) + 1;
+}
 
-Flow CmdQuote(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// A row with both cells exactly two characters long ("No") has neither voice nor operator rank.
+bool LacksQuoteRank(const MemberRow& row) {
+    return CharCount(row[kVoiced]) == 2 && CharCount(row[kOP]) == 2;
+}
 
-Flow CmdClearQuotes(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+}  // namespace
+
+Flow CmdAddQuote(ChatContext& ctx, const ChatInput& in) {
+    const std::string argument = Argument(in);
+    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
+    if (!row) return Flow::kFinished;
+    const MemberRow& sender_row = ctx.state.lst[*row];
+    if (LacksQuoteRank(sender_row)) return Flow::kFinished;
+    if (!ctx.state.Check(9)) {
+        Reply(ctx, DisabledReply(".addquote"));
+        return Flow::kEndLine;
+    }
+    const std::string handle = sender_row[kHandle];
+    ctx.state.List2.Add("[" + handle + "] " + argument);
+    ctx.state.List2.RemoveDuplicates();
+    Reply(ctx, "[" + handle + "] quote added.");
+    return Flow::kEndLine;
+}
+
+Flow CmdQuote(ChatContext& ctx, const ChatInput& in) {
+    const MemberTable& lst = ctx.state.lst;
+    // One quote for every row of the sender, not only the first.
+    for (auto row = FirstRowOfSender(lst, in.sender); row;
+         row = FirstRowOfSender(lst, in.sender, *row + 1)) {
+        const SortedList& quotes = ctx.state.List2;
+        const std::size_t k = RandomIndex(ctx, quotes.size()) - 1;
+        // With an empty list the pick is position 0, which holds the empty text.
+        Reply(ctx, k < quotes.size() ? quotes[k] : std::string());
+    }
+    return Flow::kFinished;
+}
+
+Flow CmdClearQuotes(ChatContext& ctx, const ChatInput& in) {
+    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
+    if (!row) return Flow::kFinished;
+    if (CharCount(ctx.state.lst[*row][kOP]) == 2) {
+        Reply(ctx, "Access Denied");
+        return Flow::kEndLine;
+    }
+    if (!ctx.state.Check(18)) {
+        Reply(ctx, DisabledReply(".clearquote"));
+        return Flow::kEndLine;
+    }
+    ctx.state.List2.Clear();
+    Reply(ctx, "Quotes list has been cleared.");
+    return Flow::kEndLine;
+}
 
 }  // namespace infobot

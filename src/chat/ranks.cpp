@@ -1,17 +1,136 @@
+#include <cstdint>
+#include <optional>
+
+#include "bot/text.h"
 #include "chat/handlers.h"
+#include "chat/protected_names.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdVoice(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// "No" and the empty text do not hold a rank; "by " and a screen name does.
+bool HoldsRank(const std::string& cell) { return CharCount(cell) > 2; }
 
-Flow CmdDevoice(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Whether the sender's row is refused by ".devoice", ".op" and ".deop": only an OP cell of
+// exactly two characters is, so an empty cell passes.
+bool OpCellIsTwoLong(const MemberRow& row) { return CharCount(row[kOP]) == 2; }
 
-Flow CmdOp(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// What ".devoice", ".op" and ".deop" do to the target row.
+struct RankChange {
+    int check;
+    std::string_view disabled_what;
+    Column cell;
+    bool grant;  // "by " + sender and a locked handle; otherwise "No"
+    std::string_view reply_text;
+    bool protected_names;
+};
 
-Flow CmdDeop(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change) {
+    const std::string argument = Argument(in);
+    if (change.protected_names && BanForProtectedName(ctx, in, argument, in.sender)) {
+        return Flow::kEndLine;
+    }
+    MemberTable& lst = ctx.state.lst;
+    // Every row of the sender is tested in turn; a later row may still be refused.
+    for (auto row = FirstRowOfSender(lst, in.sender); row;
+         row = FirstRowOfSender(lst, in.sender, *row + 1)) {
+        if (OpCellIsTwoLong(lst[*row])) {
+            Reply(ctx, "Access Denied");
+            return Flow::kEndLine;
+        }
+        if (!ctx.state.Check(change.check)) {
+            Reply(ctx, DisabledReply(change.disabled_what));
+            return Flow::kEndLine;
+        }
+        const auto target = RowByHandle(lst, argument);
+        if (!target) continue;
+        MemberRow& member = lst[*target];
+        if (change.grant) {
+            member[change.cell] = "by " + in.sender;
+            member[kLocked] = "Yes";
+        } else {
+            member[change.cell] = "No";
+        }
+        Reply(ctx, member[kHandle] + std::string(change.reply_text) + in.sender);
+        return Flow::kEndLine;
+    }
+    Reply(ctx, argument + ", is not a current member.");
+    return Flow::kFinished;
+}
 
-Flow CmdOpList(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Lists the rows holding the rank in cell, once for every row of the sender, numbering on
+// across the listings with a 16-bit counter.
+Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
+              bool (*refused)(const MemberRow& sender_row)) {
+    std::int16_t counter = 0;
+    MemberTable& lst = ctx.state.lst;
+    for (auto row = FirstRowOfSender(lst, in.sender); row;
+         row = FirstRowOfSender(lst, in.sender, *row + 1)) {
+        if (refused(lst[*row])) {
+            Reply(ctx, "Access Denied");
+            return Flow::kEndLine;
+        }
+        // Each row is read when reached, as the table stood after the previous reply.
+        for (std::size_t i = 0; i < lst.size(); ++i) {
+            if (!HoldsRank(lst[i][cell])) continue;
+            // Wraps from 32767 to -32768 as a 16-bit integer does, without overflow.
+            counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter + 1));
+            Reply(ctx, "[" + DecimalText(counter) + "] " + lst[i][kHandle]);
+        }
+    }
+    return Flow::kFinished;
+}
 
-Flow CmdVList(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+}  // namespace
+
+Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
+    const std::string argument = Argument(in);
+    MemberTable& lst = ctx.state.lst;
+    const auto row = FirstRowOfSender(lst, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", register a handle first.");
+        return Flow::kFinished;
+    }
+    // Unlike its twins, ".voice" also refuses an empty OP cell.
+    if (CharCount(lst[*row][kOP]) <= 2) {
+        Reply(ctx, "Access Denied");
+        return Flow::kEndLine;
+    }
+    if (!ctx.state.Check(3)) {
+        Reply(ctx, DisabledReply(".voice"));
+        return Flow::kEndLine;
+    }
+    const auto target = RowByHandle(lst, argument);
+    if (!target) {
+        Reply(ctx, argument + ", is not a current member.");
+        return Flow::kFinished;
+    }
+    MemberRow& member = lst[*target];
+    member[kVoiced] = "by " + in.sender;
+    member[kLocked] = "Yes";
+    Reply(ctx, member[kHandle] + ", Voiced by " + in.sender);
+    return Flow::kEndLine;
+}
+
+Flow CmdDevoice(ChatContext& ctx, const ChatInput& in) {
+    return ChangeRank(ctx, in, {3, ".voice", kVoiced, false, ", deVoiced by ", true});
+}
+
+Flow CmdOp(ChatContext& ctx, const ChatInput& in) {
+    return ChangeRank(ctx, in, {4, ".op", kOP, true, ", OP'ed by ", false});
+}
+
+Flow CmdDeop(ChatContext& ctx, const ChatInput& in) {
+    return ChangeRank(ctx, in, {4, ".op", kOP, false, ", deOP'ed by ", true});
+}
+
+Flow CmdOpList(ChatContext& ctx, const ChatInput& in) {
+    return ListRank(ctx, in, kOP, [](const MemberRow& row) { return row[kOP] == "No"; });
+}
+
+Flow CmdVList(ChatContext& ctx, const ChatInput& in) {
+    return ListRank(ctx, in, kVoiced,
+                    [](const MemberRow& row) { return row[kVoiced] == "No" && row[kOP] == "No"; });
+}
 
 }  // namespace infobot

@@ -1,15 +1,130 @@
+#include "bot/text.h"
 #include "chat/handlers.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdHandle(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+constexpr std::size_t kMaxHandle = 16;
 
-Flow CmdDel(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+std::string TooLongReply(const ChatInput& in) {
+    return in.sender + ", Please try to keep you handle 16 characters or less.";
+}
 
-Flow CmdNewHandle(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Whether any row with this handle (case ignored) is locked.
+bool HandleLocked(const MemberTable& table, std::string_view handle) {
+    for (const MemberRow& row : table) {
+        if (EqualsNoCase(row[kHandle], handle) && row[kLocked] == "Yes") return true;
+    }
+    return false;
+}
 
-Flow CmdLock(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// The row registration makes for a new member.
+MemberRow NewMember(ChatContext& ctx, const ChatInput& in, const std::string& handle) {
+    MemberRow row;
+    row[kHandle] = handle;
+    row[kSNs] = StripSpaces(in.sender) + ",";
+    row[kLocked] = "No";
+    row[kSeen] = SeenText(ctx);
+    row[kEnter] = "On";
+    row[kVoiced] = "No";
+    row[kOP] = "No";
+    row[kMSG1] = "Welcome New member!";
+    return row;
+}
 
-Flow CmdUnlock(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow SetLocked(ChatContext& ctx, const ChatInput& in, const char* value, const char* reply) {
+    MemberTable& table = ctx.state.lst;
+    const auto row = FirstRowOfSender(table, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", your not a member");
+        return Flow::kFinished;
+    }
+    table[*row][kLocked] = value;
+    Reply(ctx, "[" + table[*row][kHandle] + reply);
+    return Flow::kEndLine;
+}
+
+}  // namespace
+
+Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
+    // The switch closes registration for everybody, members included.
+    if (!ctx.state.Check(1)) {
+        Reply(ctx, "Sorry but we are not accepting any new members at this time.");
+        return Flow::kEndLine;
+    }
+    const std::string handle = StripSpaces(Argument(in));
+    if (CharCount(handle) > kMaxHandle) {
+        Reply(ctx, TooLongReply(in));
+        return Flow::kEndLine;
+    }
+    MemberTable& table = ctx.state.lst;
+    if (const auto own = FirstRowOfSender(table, in.sender)) {
+        Reply(ctx, in.sender + ", your handle is " + table[*own][kHandle]);
+        return Flow::kEndLine;
+    }
+    if (RowByHandle(table, handle)) {
+        if (HandleLocked(table, handle)) {
+            Reply(ctx, "Handle is locked");
+            return Flow::kEndLine;
+        }
+        // Re-linking needs the handle spelled as stored; other case links nothing.
+        const std::string key = StripSpaces(in.sender) + ",";
+        for (MemberRow& row : table) {
+            if (row[kHandle] != handle) continue;
+            row[kSNs] += key;
+            Reply(ctx, "Welcome back " + row[kHandle]);
+        }
+        return Flow::kEndLine;
+    }
+    table.push_back(NewMember(ctx, in, handle));
+    Reply(ctx, handle + ", type .help for a list of commands.");
+    return Flow::kFinished;
+}
+
+Flow CmdDel(ChatContext& ctx, const ChatInput& in) {
+    if (!EqualsNoCase(Argument(in), "me")) return Flow::kFinished;
+    if (!ctx.state.Check(2)) {
+        Reply(ctx, DisabledReply(".del me"));
+        return Flow::kEndLine;
+    }
+    MemberTable& table = ctx.state.lst;
+    const auto row = FirstRowOfSender(table, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", your not a member");
+        return Flow::kFinished;
+    }
+    Reply(ctx, "All info for " + table[*row][kHandle] + " has been removed.");
+    table.erase(table.begin() + static_cast<std::ptrdiff_t>(*row));
+    return Flow::kEndLine;
+}
+
+Flow CmdNewHandle(ChatContext& ctx, const ChatInput& in) {
+    const std::string handle = StripSpaces(Argument(in));
+    if (CharCount(handle) > kMaxHandle) {
+        Reply(ctx, TooLongReply(in));
+        return Flow::kEndLine;
+    }
+    MemberTable& table = ctx.state.lst;
+    // Once one of the sender's rows has taken the new handle, the next ones find it taken.
+    bool taken = false;
+    for (const std::size_t i : RowsOfSender(table, in.sender)) {
+        if (!taken) taken = RowByHandle(table, handle).has_value();
+        if (taken) {
+            Reply(ctx, "A member is already using the handle <b>" + handle + "</b>");
+            continue;
+        }
+        Reply(ctx, table[i][kHandle] + "'s handle was changed to <b>" + handle);
+        table[i][kHandle] = handle;
+    }
+    return Flow::kFinished;
+}
+
+Flow CmdLock(ChatContext& ctx, const ChatInput& in) {
+    return SetLocked(ctx, in, "Yes", "] is now locked.");
+}
+
+Flow CmdUnlock(ChatContext& ctx, const ChatInput& in) {
+    return SetLocked(ctx, in, "No", "] is no longer locked.");
+}
 
 }  // namespace infobot

@@ -1,11 +1,60 @@
+#include "bot/text.h"
 #include "chat/handlers.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdEnter(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// "On" or "Off" for an argument of on or off (case ignored); empty for anything else.
+std::string Setting(std::string_view argument) {
+    if (EqualsNoCase(argument, "on")) return "On";
+    if (EqualsNoCase(argument, "off")) return "Off";
+    return {};
+}
 
-Flow CmdRoomEnter(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// These two commands test the length of the OP cell, not its value: "No" is refused.
+bool MayChangeRoomEnter(const MemberRow& row) { return CharCount(row[kOP]) != 2; }
 
-Flow CmdAllEnter(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+}  // namespace
+
+Flow CmdEnter(ChatContext& ctx, const ChatInput& in) {
+    const std::string setting = Setting(Argument(in));
+    MemberTable& table = ctx.state.lst;
+    const auto row = FirstRowOfSender(table, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", register a handle first.");
+        return Flow::kEndLine;
+    }
+    if (setting.empty()) return Flow::kFinished;
+    table[*row][kEnter] = setting;
+    Reply(ctx, table[*row][kHandle] + ", your chat enter is now " + LCase(setting) + ".");
+    return Flow::kFinished;
+}
+
+Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
+    const std::string setting = Setting(Argument(in));
+    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", Access Denied");
+        return Flow::kEndLine;
+    }
+    if (!MayChangeRoomEnter(ctx.state.lst[*row]) || setting.empty()) return Flow::kEndLine;
+    ctx.state.lblEnter = setting;
+    Reply(ctx, "\"Room Enter\" is now " + LCase(setting) + ".");
+    return Flow::kFinished;
+}
+
+Flow CmdAllEnter(ChatContext& ctx, const ChatInput& in) {
+    const std::string setting = Setting(Argument(in));
+    MemberTable& table = ctx.state.lst;
+    const auto row = FirstRowOfSender(table, in.sender);
+    if (!row) {
+        Reply(ctx, in.sender + ", your not a member.");
+        return Flow::kEndLine;
+    }
+    if (!MayChangeRoomEnter(table[*row]) || setting.empty()) return Flow::kEndLine;
+    for (MemberRow& member : table) member[kEnter] = setting;
+    Reply(ctx, "All members \"Room Enter\" had been set to [" + LCase(setting) + "].");
+    return Flow::kEndLine;
+}
 
 }  // namespace infobot

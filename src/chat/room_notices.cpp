@@ -1,9 +1,66 @@
+#include "bot/text.h"
 #include "chat/handlers.h"
+#include "chat/message_slots.h"
 
 namespace infobot {
+namespace {
 
-Flow RoomArrival(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+constexpr std::string_view kEntered = "has entered the room.";
+constexpr std::string_view kLeft = "has left the room.";
 
-Flow RoomDeparture(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Returns the name before the blank that precedes phrase in line; empty when there is none.
+std::string NoticeName(std::string_view line, std::string_view phrase) {
+    const std::size_t p = InStrNoCase(line, phrase);
+    if (p < 2) return {};
+    return Left(line, p - 2);
+}
+
+// A name without a screen name key would match every row with any key at all.
+bool NamesSomebody(std::string_view name) { return !StripSpaces(name).empty(); }
+
+}  // namespace
+
+Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
+    BotState& state = ctx.state;
+    const std::string name = NoticeName(in.line, kEntered);
+    if (!NamesSomebody(name)) return Flow::kFinished;
+    const std::vector<std::size_t> rows = RowsOfSender(state.lst, name);
+
+    // Whole names, blanks kept: only the sender test of the chat line removes blanks.
+    const std::string lower_name = LCase(name);
+    for (const std::size_t row : rows) {
+        const std::string handle = LCase(state.lst[row][kHandle]);
+        for (const std::string& entry : state.List1) {
+            const std::string banned = LCase(entry);
+            if (banned != handle && banned != lower_name) continue;
+            Reply(ctx, name + ", you are banned. All commands disabled.");
+            return Flow::kEndLine;
+        }
+    }
+
+    if (!rows.empty()) {
+        const std::size_t first = rows.front();
+        state.lst[first][kSeen] = SeenText(ctx);
+        // Greetings off keep the messages waiting; the Seen cell is written regardless.
+        if (state.lst[first][kEnter] == "Off") return Flow::kEndLine;
+        if (state.lblEnter == "Off") return Flow::kEndLine;
+        PlayBackMessages(ctx, first);
+        return Flow::kEndLine;
+    }
+
+    if (!state.Check(1)) return Flow::kEndLine;
+    Reply(ctx, name + " type \".handle \" and your handle(name)");
+    return Flow::kFinished;
+}
+
+Flow RoomDeparture(ChatContext& ctx, const ChatInput& in) {
+    const std::string name = NoticeName(in.line, kLeft);
+    if (!NamesSomebody(name)) return Flow::kFinished;
+    const std::string seen = SeenText(ctx);
+    for (const std::size_t row : RowsOfSender(ctx.state.lst, name)) {
+        ctx.state.lst[row][kSeen] = seen;
+    }
+    return Flow::kFinished;
+}
 
 }  // namespace infobot

@@ -1,17 +1,78 @@
+#include <string>
+#include <string_view>
+
 #include "chat/handlers.h"
 
 namespace infobot {
+namespace {
 
-Flow CmdLink(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+struct SearchSite {
+    std::string_view command;       // as named in the disabled reply
+    int check;                      // the box that gates it
+    std::string_view host_setting;  // empty for ".link"
+    std::string_view path;          // in front of the argument
+    std::string_view ending;        // after the handle
+};
 
-Flow CmdGoogle(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+// Answers once for every row of the sender, each with that row's handle; the argument goes
+// into the link as typed, since the link is only shown, never fetched by the bot.
+Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& site,
+                    std::string_view path) {
+    if (!ctx.state.Check(site.check)) {
+        Reply(ctx, DisabledReply(site.command));
+        return Flow::kEndLine;
+    }
+    const std::string argument = Argument(in);
+    for (const std::size_t row : RowsOfSender(ctx.state.lst, in.sender)) {
+        if (site.host_setting.empty()) {
+            Reply(ctx, "<a href=\"" + argument + "\">" + argument + "</a>");
+            continue;
+        }
+        Reply(ctx, "<a href=\"http://" + ctx.settings.Get(site.host_setting) + std::string(path) +
+                       argument + "\">" + ctx.state.lst[row][kHandle] + std::string(site.ending));
+    }
+    return Flow::kFinished;
+}
 
-Flow CmdYahoo(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& site) {
+    return AnswerWithLink(ctx, in, site, site.path);
+}
 
-Flow CmdAltavista(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+}  // namespace
 
-Flow CmdEbay(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow CmdLink(ChatContext& ctx, const ChatInput& in) {
+    return AnswerWithLink(ctx, in, {".link", 20, "", "", ""});
+}
 
-Flow CmdAskjeeves(ChatContext& /*ctx*/, const ChatInput& /*in*/) { return Flow::kFinished; }
+Flow CmdGoogle(ChatContext& ctx, const ChatInput& in) {
+    return AnswerWithLink(
+        ctx, in, {".google", 8, "google_host", "/search?hl=en&q=", ", you were just googled.</a>"});
+}
+
+Flow CmdYahoo(ChatContext& ctx, const ChatInput& in) {
+    return AnswerWithLink(
+        ctx, in, {".yahoo", 8, "yahoo_host", "/bin/search?p=", ", here's what you wanted.</a>"});
+}
+
+Flow CmdAltavista(ChatContext& ctx, const ChatInput& in) {
+    return AnswerWithLink(
+        ctx, in,
+        {".altavista", 8, "altavista_host", "/web/results?q=", ", here's what you wanted.</a>"});
+}
+
+Flow CmdEbay(ChatContext& ctx, const ChatInput& in) {
+    // The auction site's search takes the address of its listing server, encoded, in front.
+    const SearchSite site{".ebay", 8, "ebay_host", "", ", here's what you wanted.</a>"};
+    const std::string path =
+        "/search/search.dll?cgiurl=http%3A%2F%2F" + ctx.settings.Get("ebay_listing_host") +
+        "%2Fws%2F&krd=1&from=R8&MfcISAPICommand=GetResult&ht=1&SortProperty=MetaEndSort&query=";
+    return AnswerWithLink(ctx, in, site, path);
+}
+
+Flow CmdAskjeeves(ChatContext& ctx, const ChatInput& in) {
+    return AnswerWithLink(
+        ctx, in,
+        {".askjeeves", 8, "askjeeves_host", "/web?q=", ", here's what Jeeves has to say.</a>"});
+}
 
 }  // namespace infobot

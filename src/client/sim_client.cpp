@@ -41,6 +41,18 @@ std::optional<LResult> TextMessage(std::string& text, std::uint32_t message, WPa
     }
 }
 
+// Returns name as the 16-byte name field keeps it: longer names are cut after the last
+// whole character that fits.
+std::string StoredName(const std::string& name) {
+    std::size_t end = 0;
+    for (std::size_t count = 1; end < name.size(); ++count) {
+        const std::size_t next = infobot::ByteOffset(name, count);
+        if (next > kNameField) break;
+        end = next;
+    }
+    return name.substr(0, end);
+}
+
 }  // namespace
 
 SimClient::SimClient(desktop::SimDesktop& desktop, RoomService& service)
@@ -55,10 +67,9 @@ void SimClient::SignOn(const std::string& screen_name) {
         const Hwnd toolbar = desktop_.CreateWindow("AOL Toolbar", "", frame_, process_);
         const Hwnd inner = desktop_.CreateWindow("_AOL_Toolbar", "", toolbar, process_);
         const Hwnd combo = desktop_.CreateWindow("_AOL_Combobox", "", inner, process_);
-        keyword_ = desktop_.CreateWindow("Edit", "", combo, process_,
-                                         [this](std::uint32_t m, WParam w, LParam l) {
-                                             return KeywordProc(m, w, l);
-                                         });
+        keyword_ = desktop_.CreateWindow(
+            "Edit", "", combo, process_,
+            [this](std::uint32_t m, WParam w, LParam l) { return KeywordProc(m, w, l); });
         mdi_ = desktop_.CreateWindow("MDIClient", "", frame_, process_);
     }
     service_.SignOn(screen_name, *this);
@@ -98,24 +109,20 @@ void SimClient::CreateChatWindow() {
     transcript_.clear();
     chat_ = desktop_.CreateWindow("AOL Child", room_title_, mdi_, process_);
     desktop_.BringToTop(chat_);
-    input_ = desktop_.CreateWindow("RICHCNTL", "", chat_, process_,
-                                   [this](std::uint32_t m, WParam w, LParam l) {
-                                       return InputBoxProc(m, w, l);
-                                   });
-    view_ = desktop_.CreateWindow(desktop::kChatViewClass, "", chat_, process_,
-                                  [this](std::uint32_t m, WParam w, LParam l) {
-                                      return ViewProc(m, w, l);
-                                  });
-    people_list_ = desktop_.CreateWindow("_AOL_Listbox", "", chat_, process_,
-                                         [this](std::uint32_t m, WParam w, LParam l) {
-                                             return PeopleListProc(m, w, l);
-                                         });
+    input_ = desktop_.CreateWindow(
+        "RICHCNTL", "", chat_, process_,
+        [this](std::uint32_t m, WParam w, LParam l) { return InputBoxProc(m, w, l); });
+    view_ = desktop_.CreateWindow(
+        desktop::kChatViewClass, "", chat_, process_,
+        [this](std::uint32_t m, WParam w, LParam l) { return ViewProc(m, w, l); });
+    people_list_ = desktop_.CreateWindow(
+        "_AOL_Listbox", "", chat_, process_,
+        [this](std::uint32_t m, WParam w, LParam l) { return PeopleListProc(m, w, l); });
     people_count_ = desktop_.CreateWindow("_AOL_Static", "0 people here", chat_, process_);
     for (int icon = 1; icon <= kIconCount; ++icon) {
-        desktop_.CreateWindow("_AOL_Icon", "", chat_, process_,
-                              [this, icon](std::uint32_t m, WParam w, LParam l) {
-                                  return IconProc(icon, m, w, l);
-                              });
+        desktop_.CreateWindow(
+            "_AOL_Icon", "", chat_, process_,
+            [this, icon](std::uint32_t m, WParam w, LParam l) { return IconProc(icon, m, w, l); });
     }
 }
 
@@ -149,9 +156,10 @@ bool SimClient::IsIgnored(const std::string& name) const {
 void SimClient::RebuildRecords() {
     FreeRecords();
     for (const std::string& name : people_) {
-        const std::uint32_t block = desktop_.Allocate(process_, kNameOffset + kNameField + 2);
-        const std::size_t n = std::min(name.size(), kNameField);
-        desktop_.WriteMemory(process_, block + kNameOffset, name.data(), n);
+        // The block ends with the name field, so a 16-byte name has no zero byte after it.
+        const std::uint32_t block = desktop_.Allocate(process_, kNameOffset + kNameField);
+        const std::string stored = StoredName(name);
+        desktop_.WriteMemory(process_, block + kNameOffset, stored.data(), stored.size());
         const std::uint32_t record = desktop_.Allocate(process_, kRecordSize);
         const std::uint8_t pointer[4] = {
             static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(block >> 8),
@@ -169,7 +177,8 @@ void SimClient::FreeRecords() {
     name_blocks_.clear();
 }
 
-std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wparam, LParam lparam) {
+std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wparam,
+                                               LParam lparam) {
     if (message == desktop::WM_CHAR) {
         if (wparam == 13) {
             // Enter sends the box's text to the room and empties the box.

@@ -13,7 +13,8 @@
 //
 // The people list keeps one entry record per person in the client's process memory: the
 // item data is the record's address; at +28 lies a 32-bit address A; at A+6 the screen
-// name, 16 bytes, zero-terminated when shorter.
+// name, 16 bytes, zero-terminated when shorter; a longer name is cut to 16 bytes (after the
+// last whole character that fits).
 
 #include <cstdint>
 #include <deque>
@@ -35,7 +36,7 @@ inline constexpr int kEjectIcon = 13;
 inline constexpr char kPrivateRoomPrefix[] = "aol://2719:2-2-";
 
 class SimClient final : public RoomEvents {
-public:
+  public:
     SimClient(desktop::SimDesktop& desktop, RoomService& service);
     ~SimClient() override;
     SimClient(const SimClient&) = delete;
@@ -77,7 +78,7 @@ public:
     static constexpr std::size_t kScrollback = 2000;
     const std::deque<desktop::ChatViewLine>& transcript() const { return transcript_; }
 
-private:
+  private:
     std::optional<desktop::LResult> InputBoxProc(std::uint32_t message, desktop::WParam wparam,
                                                  desktop::LParam lparam);
     std::optional<desktop::LResult> ViewProc(std::uint32_t message, desktop::WParam wparam,
@@ -108,7 +109,7 @@ private:
     std::vector<std::uint32_t> records_;  // entry record address per people-list position
     std::vector<std::uint32_t> name_blocks_;
     int selected_ = -1;
-    int pressed_icon_ = 0;  // the icon under the mouse, from button-down to key-up
+    int pressed_icon_ = 0;           // the icon under the mouse, from button-down to key-up
     std::set<std::string> ignored_;  // lower-cased names
     std::deque<desktop::ChatViewLine> transcript_;
     std::uint32_t first_index_ = 0;

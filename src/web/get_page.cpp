@@ -1,10 +1,88 @@
 #include "web/get_page.h"
 
-namespace infobot {
+#include <curl/curl.h>
 
-CurlFetcher::CurlFetcher() = default;
+#include <memory>
+
+#include "bot/text.h"
+
+namespace infobot {
+namespace {
+
+struct Body {
+    std::string bytes;
+    std::size_t limit = 0;
+};
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& body = *static_cast<Body*>(user);
+    const std::size_t length = size * count;
+    const std::size_t room = body.limit - body.bytes.size();
+    body.bytes.append(data, length < room ? length : room);
+    // Returning less than length makes curl stop: the page is over the limit.
+    return length <= room ? length : 0;
+}
+
+bool IsWebAddress(const std::string& url) {
+    return StartsWith(LCase(url), "http://") || StartsWith(LCase(url), "https://");
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {
+    // curl wants its global set-up done once, before any handle, and never undone early.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
 CurlFetcher::~CurlFetcher() = default;
 
-std::string CurlFetcher::GetPage(const std::string& /*url*/) { return {}; }
+std::string CurlFetcher::GetPage(const std::string& url) {
+    if (!IsWebAddress(url)) return {};
+    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return {};
+
+    curl_slist* list = nullptr;
+    for (const char* header : {"User-Agent:", "Cache-Control: no-cache", "Pragma: no-cache"}) {
+        curl_slist* grown = curl_slist_append(list, header);
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            return {};
+        }
+        list = grown;
+    }
+    const std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+
+    Body body;
+    body.limit = limits_.max_body;
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // An empty proxy also overrides any proxy named in the environment.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.idle.count()));
+    // Time-outs by signal do not mix with the page server's threads or the window's loop.
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+
+    // The result code does not matter: a failure part-way keeps what was read before it,
+    // and a failure before any data leaves the body empty.
+    curl_easy_perform(h);
+    return DecodeText(body.bytes);
+}
 
 }  // namespace infobot

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace infobot {
@@ -27,6 +28,7 @@ TEST(Console, ShowsTheRoomAndTakesCommands) {
     EXPECT_EQ(out,
               "InfoBot: [info bot] - Loaded\n"
               "OnlineHost: Bob has entered the room.\n"
+              "InfoBot: Bob type \".handle \" and your handle(name)\n"
               "Bob: hello\n"
               "Bob: .help\n"
               "InfoBot: [<a href=\"http://www.infobot-aol.com/downloads/commands.txt\">Bob click "
@@ -36,9 +38,27 @@ TEST(Console, ShowsTheRoomAndTakesCommands) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Console, SaveAndQuitWriteTheDataFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-save-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string records = "\"Bob\"\r\n\"Bob,\"\r\n";
+    for (int i = 2; i < 14; ++i) records += "\"\"\r\n";
+    std::ofstream(dir / "Records.txt", std::ios::binary) << records;
+    // The member table must come back after /save, or /quit would write an empty file.
+    RunScript("/save\n/quit\nnever said\n", dir);
+    std::ifstream in(dir / "Records.txt", std::ios::binary);
+    std::ostringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), records);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "banned.txt"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "quotes.txt"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Console, ParsesItsOptions) {
-    const char* argv[] = {"infobot", "--console", "--pace", "0", "--room", "Den", "--set",
-                          "weather_host=127.0.0.1:8080"};
+    const char* argv[] = {"infobot", "--console", "--pace", "0",
+                          "--room",  "Den",       "--set",  "weather_host=127.0.0.1:8080"};
     Options options;
     EXPECT_EQ(ParseOptions(8, argv, options), "");
     EXPECT_TRUE(options.console);

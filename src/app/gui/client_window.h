@@ -1,0 +1,52 @@
+#pragma once
+
+// The window of the simulated chat client: the room's transcript and people, and a box to
+// enter, leave and speak as any screen name, so a person can try every command.
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace client {
+class LocalRoom;
+class RoomService;
+class SimClient;
+}  // namespace client
+
+namespace infobot::gui {
+
+class ClientWindow final : public QWidget {
+  public:
+    // local: the room whose people can be played, or nullptr when the client is on a real
+    // network (then Say types as the bot's own account).
+    ClientWindow(client::SimClient& client, client::RoomService& room, client::LocalRoom* local,
+                 QWidget* parent = nullptr);
+
+    // Shows one more line of the room.
+    void AddLine(const std::string& sender, const std::string& text);
+    // Shows the room's title and people as they are now.
+    void RefreshRoom();
+
+    QPlainTextEdit* transcript = nullptr;
+    QListWidget* people = nullptr;
+    QLabel* people_count = nullptr;
+    QLineEdit* name_box = nullptr;
+    QLineEdit* text_box = nullptr;
+    QPushButton* enter_button = nullptr;
+    QPushButton* leave_button = nullptr;
+    QPushButton* say_button = nullptr;
+
+  private:
+    void Say();
+
+    client::SimClient& client_;
+    client::RoomService& room_;
+    client::LocalRoom* local_;
+};
+
+}  // namespace infobot::gui

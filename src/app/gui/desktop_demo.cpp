@@ -1,0 +1,101 @@
+#include "app/gui/desktop_demo.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+namespace infobot::gui {
+namespace {
+
+constexpr int kTickMilliseconds = 10;
+
+}  // namespace
+
+DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
+                         std::function<void()> end_program)
+    : session_(options, log, std::move(end_program)) {
+    if (!session_.ok()) return;
+    Bot& bot = session_.bot();
+    form_ = std::make_unique<Form1>(bot.state());
+    client_window_ =
+        std::make_unique<ClientWindow>(session_.client(), session_.room(), session_.local_room());
+
+    form_->busy = [this] { return in_qt_events_; };
+    form_->on_save = [this] { session_.bot().Save(); };
+    form_->on_close = [this] { RequestClose(); };
+    bot.intake().after_line = [this] { Refresh(); };
+    session_.client().on_line = [this](const std::string& sender, const std::string& text) {
+        client_window_->AddLine(sender, text);
+    };
+    session_.client().on_changed = [this] { client_window_->RefreshRoom(); };
+
+    qt_timer_ = session_.desktop().SetTimer([this] { LetQtRun(); });
+    tick_timer_.setInterval(kTickMilliseconds);
+    QObject::connect(&tick_timer_, &QTimer::timeout, [this] { Tick(); });
+}
+
+DesktopDemo::~DesktopDemo() {
+    tick_timer_.stop();
+    if (!session_.ok()) return;
+    session_.desktop().KillTimer(qt_timer_);
+    session_.bot().intake().after_line = nullptr;
+    session_.client().on_line = nullptr;
+    session_.client().on_changed = nullptr;
+}
+
+void DesktopDemo::Start() {
+    form_->show();
+    client_window_->show();
+    // Beside the bot's window, the way the chat client sits beside it on a real desktop.
+    client_window_->move(form_->frameGeometry().topRight() + QPoint(8, 0));
+    session_.bot().StartUp();
+    Refresh();
+    tick_timer_.start();
+}
+
+void DesktopDemo::Settle() { session_.Settle(); }
+
+void DesktopDemo::Tick() {
+    if (in_tick_ || in_qt_events_ || finished_) return;
+    in_tick_ = true;
+    session_.desktop().Pump();
+    in_tick_ = false;
+    form_->RunDeferred();
+    if (close_requested_) ShutDown();
+}
+
+void DesktopDemo::LetQtRun() {
+    if (in_qt_events_) return;
+    // A plain pump from the Qt timer need not nest; only a bot that waits does.
+    if (in_tick_ && !session_.bot().intake().busy()) return;
+    in_qt_events_ = true;
+    QCoreApplication::processEvents();
+    in_qt_events_ = false;
+}
+
+void DesktopDemo::RequestClose() {
+    if (finished_) return;
+    // Closed while the bot is inside a chat line: shut down once it is done.
+    if (in_qt_events_ || in_tick_) {
+        close_requested_ = true;
+        return;
+    }
+    ShutDown();
+}
+
+void DesktopDemo::ShutDown() {
+    if (finished_) return;
+    finished_ = true;
+    tick_timer_.stop();
+    session_.bot().ShutDown();
+    Settle();
+    form_->hide();
+    client_window_->hide();
+    if (on_finished) on_finished();
+}
+
+void DesktopDemo::Refresh() {
+    form_->Refresh();
+    form_->Text1->setText(QString::fromStdString(session_.bot().aol().Text1));
+}
+
+}  // namespace infobot::gui

@@ -1,0 +1,95 @@
+#pragma once
+
+// The bot's window `Form1`: a view of BotState (the member table, the banned and quotes
+// lists, the counters and the command switches) and the few ways to edit it by hand.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/gui/state_models.h"
+#include "bot/bot_state.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QAction;
+class QTreeView;
+
+namespace infobot::gui {
+
+class Form1 final : public QWidget {
+  public:
+    // Asks for one value of the record editor; returns the answer, or nullopt on cancel.
+    using Prompt = std::function<std::optional<QString>(const QString& prompt, const QString& title,
+                                                        const QString& value)>;
+
+    explicit Form1(BotState& state, QWidget* parent = nullptr);
+
+    // Shows the state as it is now.
+    void Refresh();
+
+    // The record editor for the row at position row (from 0).
+    void EditRecord(std::size_t row);
+
+    // Replaces the modal input box of the record editor (tests answer without a dialog).
+    void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
+
+    // Runs the window actions that waited while the bot was inside a chat line.
+    void RunDeferred();
+
+    std::function<void()> on_save;   // "Save" was chosen
+    std::function<void()> on_close;  // closing was asked for; unset: the window just closes
+    // True while the bot is in the middle of a chat line: actions that change the state
+    // wait until it is done, so a handler never sees rows vanish under it.
+    std::function<bool()> busy;
+
+    // The controls, named as the bot's window names them.
+    QTreeView* lst = nullptr;
+    QListView* List1 = nullptr;  // banned
+    QListView* List2 = nullptr;  // quotes
+    QLabel* lblSNs = nullptr;
+    QLabel* lblAIMs = nullptr;
+    QLabel* lblVoiced = nullptr;
+    QLabel* lblOp = nullptr;
+    QLabel* lblEnter = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    std::array<QCheckBox*, kSwitchCount + 1> Check{};  // Check[1] to Check[21]
+    QLineEdit* Text1 = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuSave = nullptr;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildCounters();
+    void BuildSwitches();
+    void BuildLists();
+    // Runs action now, or after the chat line when the bot is busy.
+    void Defer(std::function<void()> action);
+    // Background mouse handling: drag with the left button, the "File" menu with any other.
+    bool BackgroundPress(Qt::MouseButton button, const QPoint& global);
+    bool BackgroundMove(const QPoint& global);
+    std::optional<QString> AskWithDialog(const QString& prompt, const QString& title,
+                                         const QString& value);
+
+    BotState& state_;
+    MemberTableModel members_;
+    SortedListModel banned_;
+    SortedListModel quotes_;
+    Prompt prompt_;
+    std::vector<std::function<void()>> deferred_;
+    std::optional<QPoint> drag_offset_;  // set while dragging by hand
+};
+
+}  // namespace infobot::gui

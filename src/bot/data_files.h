@@ -1,0 +1,72 @@
+#pragma once
+
+// The three data files: Records.txt (the member table, 14 quoted lines a member) and
+// banned.txt and quotes.txt (one bare entry a line), with CR LF line ends. Files load as
+// UTF-8 when they are valid UTF-8, else as Windows-1252, and are written in UTF-8.
+//
+// Records.txt: a double quote inside a cell is written doubled and a line break stays
+// inside the quotes, so every cell reads back unchanged; other cells keep the plain
+// "text" form. Reading is forgiving: blanks and blank lines before a value are skipped, a
+// value outside quotes is the rest of its line, text after a closing quote is ignored up
+// to the line end, and an unterminated quote runs to the end of the file. When the last
+// record is incomplete its missing cells repeat the last value read.
+//
+// Lists: each line is one entry (CR LF, CR or LF ends a line). An entry holding a line
+// break is written with each break as one blank, so it stays one entry.
+//
+// Saving writes a temporary file beside the target, flushes it to disk and renames it
+// over the target, so a failed or interrupted save leaves the last good file whole.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bot/member_table.h"
+#include "bot/sorted_list.h"
+
+namespace infobot {
+
+inline constexpr std::string_view kRecordsFile = "Records.txt";
+inline constexpr std::string_view kBannedFile = "banned.txt";
+inline constexpr std::string_view kQuotesFile = "quotes.txt";
+
+// The outcome of loading or saving a file: empty error on success, else why it failed,
+// in a form for the operator's log.
+struct FileStatus {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// Returns whether path names an ordinary file (hidden files, starting with a dot, and
+// folders are not found).
+bool FileExists(const std::filesystem::path& path);
+
+// Appends one row per record of the file at path to table; the table is not cleared.
+FileStatus LoadMemberTable(MemberTable& table, const std::filesystem::path& path);
+
+// Writes every row of table to path as one record, then empties the table. When the write
+// fails the file and the table are left as they were.
+FileStatus SaveMemberTable(MemberTable& table, const std::filesystem::path& path);
+
+// Adds every line of the file at path to list as one entry.
+FileStatus LoadList(const std::filesystem::path& path, SortedList& list);
+
+// Writes every entry of list, first to last, to path as one line.
+FileStatus SaveList(const std::filesystem::path& path, const SortedList& list);
+
+// Returns the text of Records.txt for table.
+std::string FormatMemberTable(const MemberTable& table);
+
+// Reads the decoded text of Records.txt into rows appended to table.
+void ParseMemberTable(std::string_view text, MemberTable& table);
+
+// Returns the text of a list file for entries.
+std::string FormatList(const SortedList& list);
+
+// Returns the entries of the decoded text of a list file, in file order.
+std::vector<std::string> ParseList(std::string_view text);
+
+}  // namespace infobot

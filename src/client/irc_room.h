@@ -1,0 +1,146 @@
+#pragma once
+
+// A room service over IRC: the client signs on to an IRC server with its screen name as
+// nick and is in one channel. Channel lines become room lines, JOIN/PART/QUIT/KICK become
+// "OnlineHost" notices, the channel's names are the people list. One thread, no blocking:
+// Poll() does the socket work, called on every pump of the client's events.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/irc_message.h"
+#include "client/room_service.h"
+
+namespace client {
+
+struct IrcAddress {
+    std::string host;
+    std::uint16_t port = 6667;
+    std::string channel;  // with its '#' (or other channel prefix)
+
+    bool operator==(const IrcAddress&) const = default;
+};
+
+// Reads irc://HOST[:PORT]/CHANNEL (IPv6 hosts in brackets; '#' optional and may be written
+// %23; ",flags" after the channel are ignored); nullopt when it is not such an address.
+std::optional<IrcAddress> ParseIrcUrl(std::string_view url);
+
+struct IrcRoomOptions {
+    IrcAddress address;
+    std::string user = "infobot";
+    std::string real_name = "info bot";
+    // Outgoing lines: a burst of flood_burst lines, then one line every flood_interval seconds.
+    int flood_burst = 4;
+    double flood_interval = 0.7;
+    // Reconnect delays double from reconnect_min up to reconnect_max seconds.
+    double reconnect_min = 2;
+    double reconnect_max = 300;
+    // A silent server is asked for a PING after this many seconds and dropped after twice as many.
+    double idle_timeout = 120;
+    // Lines waiting to go out beyond this are dropped (oldest first) while the server is away.
+    std::size_t max_queue = 1000;
+};
+
+class IrcRoom final : public RoomService {
+  public:
+    using TimeSource = std::function<double()>;  // monotonic seconds
+    using Log = std::function<void(std::string_view)>;
+
+    IrcRoom(IrcRoomOptions options, TimeSource now, Log log);
+    ~IrcRoom() override;
+    IrcRoom(const IrcRoom&) = delete;
+    IrcRoom& operator=(const IrcRoom&) = delete;
+
+    // RoomService
+    void SignOn(const std::string& screen_name, RoomEvents& events) override;
+    void Join(const std::string& room) override;
+    void Say(const std::string& text) override;
+    void Eject(const std::string& name) override;
+    void Poll() override;
+
+    // Waits up to seconds for the socket to have work (or for a paced line or a reconnect to
+    // become due); returns at once when there is work now.
+    void Wait(double seconds);
+    // Returns whether lines are still waiting to go to the server.
+    bool HasPendingOutput() const;
+    // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
+    void Quit(const std::string& reason);
+
+    bool InChannel() const { return in_channel_; }
+    const std::string& nick() const { return nick_; }
+    const std::string& channel() const { return channel_; }
+    const std::vector<std::string>& people() const { return people_; }
+    bool echo_message() const { return echo_message_; }
+
+  private:
+    enum class State { kIdle, kConnecting, kRegistering, kRegistered, kWaiting, kQuit };
+    // Control lines belong to one connection; channel lines wait for the channel, across
+    // reconnects; QUIT goes after everything before it.
+    enum class Kind { kControl, kChat, kQuit };
+    struct Outgoing {
+        std::string line;
+        std::string echo;  // the text a channel message shows when the server does not echo
+        Kind kind = Kind::kControl;
+    };
+
+    void Connect();
+    void FinishConnect();
+    void Disconnect(std::string_view reason);
+    void ReadSocket();
+    void WriteSocket();
+    void PumpQueue();
+    void Handle(const IrcMessage& m);
+    void HandleWelcome(const IrcMessage& m);
+    void HandleNickRejected(const IrcMessage& m);
+    void HandleJoin(const IrcMessage& m);
+    void HandleDeparture(const std::string& nick, std::string_view what);
+    void HandleNick(const IrcMessage& m);
+    void HandlePrivmsg(const IrcMessage& m);
+    void HandleNames(const IrcMessage& m);
+    void HandleCap(const IrcMessage& m);
+    void HandleSupport(const IrcMessage& m);
+    void Send(std::string_view command, const std::vector<std::string>& params, Kind kind,
+              std::string echo = {});
+    void SendFirst(std::string_view command, const std::vector<std::string>& params);
+    bool IsMe(std::string_view nick) const;
+    bool IsMyChannel(std::string_view channel) const;
+    std::size_t MessageRoom() const;
+    void PeopleChanged();
+
+    IrcRoomOptions options_;
+    TimeSource now_;
+    Log log_;
+    RoomEvents* events_ = nullptr;
+    State state_ = State::kIdle;
+    int fd_ = -1;
+    double state_since_ = 0;
+    double next_attempt_ = 0;
+    int failures_ = 0;
+    double last_heard_ = 0;
+    bool ping_sent_ = false;
+
+    std::string base_nick_;
+    std::size_t nick_index_ = 0;
+    std::size_t nick_max_ = 30;
+    std::string nick_;
+    std::string own_prefix_;  // "nick!user@host" as the server sends it, once known
+    std::string channel_;
+    bool in_channel_ = false;
+    bool echo_message_ = false;
+    std::string mode_prefixes_ = "~&@%+";
+    std::vector<std::string> people_;
+    std::vector<std::string> names_pending_;
+
+    std::string in_;
+    std::string out_;
+    std::deque<Outgoing> queue_;
+    double tokens_ = 0;
+    double tokens_at_ = 0;
+};
+
+}  // namespace client

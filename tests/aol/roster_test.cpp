@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace infobot {
+namespace {
+
+using desktop::Hwnd;
+using testing::Harness;
+using testing::HarnessOptions;
+using testing::Lines;
+
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+
+// A harness whose room holds the bot (first in the people list) and then people, in order.
+std::unique_ptr<Harness> RoomWith(const std::vector<std::string>& people,
+                                  const std::string& own = "InfoBot") {
+    auto h = std::make_unique<Harness>(HarnessOptions{.screen_name = own});
+    for (const std::string& name : people) h->Enter(name);
+    h->Transcript();
+    h->Replies();
+    return h;
+}
+
+// The name of the person selected in the people list, or "" when nobody is.
+std::string Selected(Harness& h) {
+    const int i = h.client().selected();
+    return i < 0 ? std::string() : h.client().people()[static_cast<std::size_t>(i)];
+}
+
+// The children of parent of class_name, in child order.
+std::vector<Hwnd> ChildrenOf(Harness& h, Hwnd parent, const std::string& class_name) {
+    std::vector<Hwnd> out;
+    for (const Hwnd child : h.desktop().Children(parent)) {
+        if (h.desktop().ClassName(child) == class_name) out.push_back(child);
+    }
+    return out;
+}
+
+TEST(IgnoreByName, SelectsTheFirstMatchInListOrderAndAnnouncesItLowerCased) {
+    struct Case {
+        const char* name;
+        std::string wanted;
+        std::int16_t partial;
+        std::string acted_on;   // "" when nothing is selected or said
+        std::string announced;  // the name as the announcement gives it
+    } const cases[] = {
+        {"part of a name", "bob", kTrue, "Bobby", "bobby"},
+        {"capitals in the wanted text", "BoB", kTrue, "Bobby", "bobby"},
+        {"blanks kept", "b bo", kTrue, "Rob Bobson", "rob bobson"},
+        {"no match", "zed", kTrue, "", ""},
+        {"whole name only", "bob", kFalse, "bob", "bob"},
+        {"whole name in capitals", "BOB", kFalse, "bob", "bob"},
+        {"part is not whole", "bobb", kFalse, "", ""},
+        {"a flag that is neither true nor false", "bob", 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = RoomWith({"Bobby", "Rob Bobson", "bob"});
+        h->aol().IgnoreByName(c.wanted, c.partial, kTrue);
+        h->Settle();
+        EXPECT_EQ(Selected(*h), c.acted_on);
+        EXPECT_EQ(h->client().IsIgnored(c.acted_on), !c.acted_on.empty());
+        EXPECT_EQ(h->Transcript(), c.announced.empty()
+                                       ? Lines{}
+                                       : Lines{"InfoBot: " + c.announced + ", has been ignored."});
+        EXPECT_EQ(h->desktop().OpenHandleCount(), 0u);
+    }
+}
+
+TEST(IgnoreByName, PressesTheSameSwitchForIgnoreAndUnignore) {
+    auto h = RoomWith({"Bobby"});
+    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->Say("Bobby", "can you hear me");
+    EXPECT_TRUE(h->client().IsIgnored("Bobby"));
+    h->aol().IgnoreByName("bob", kTrue, kFalse);
+    h->Say("Bobby", "now you can");
+    EXPECT_FALSE(h->client().IsIgnored("Bobby"));
+    // The flag only chooses the words: two "ignores" in a row switch the ignoring on and off.
+    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->Say("Bobby", "still here");
+    EXPECT_FALSE(h->client().IsIgnored("Bobby"));
+    EXPECT_EQ(h->Transcript(),
+              (Lines{"InfoBot: bobby, has been ignored.", "InfoBot: bobby, has been Unignored.",
+                     "Bobby: now you can", "InfoBot: bobby, has been ignored.",
+                     "InfoBot: bobby, has been ignored.", "Bobby: still here"}));
+}
+
+TEST(RosterAccess, NeverActsOnTheBotItself) {
+    struct Case {
+        const char* name;
+        std::string own;
+        std::vector<std::string> people;
+        std::string wanted;
+        std::string acted_on;
+    } const cases[] = {
+        {"only the bot matches", "InfoBot", {"Bobby"}, "info", ""},
+        {"a second match is acted on", "InfoBot", {"Bobby", "InfoFan"}, "info", "InfoFan"},
+        {"own name with a blank", "Info Bot", {"info botany"}, "info bot", "info botany"},
+        // The people list keeps 16 bytes of a longer own name; that cut name is still the bot.
+        {"own name longer than 16", "InformationBotXYZ", {"Bobby"}, "information", ""},
+        {"long own name, second match",
+         "InformationBotXYZ",
+         {"informationfan"},
+         "information",
+         "informationfan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool eject : {false, true}) {
+            auto h = RoomWith(c.people, c.own);
+            if (eject) {
+                h->aol().EjectByName(c.wanted, kTrue);
+            } else {
+                h->aol().IgnoreByName(c.wanted, kTrue, kTrue);
+            }
+            h->Settle();
+            SCOPED_TRACE(eject ? "eject" : "ignore");
+            const auto& people = h->room().People();
+            EXPECT_NE(std::find(people.begin(), people.end(), c.own), people.end());
+            EXPECT_FALSE(h->client().IsIgnored(c.own));
+            if (c.acted_on.empty()) {
+                EXPECT_EQ(Selected(*h), "");
+                EXPECT_EQ(h->Transcript(), Lines{});
+            } else if (eject) {
+                EXPECT_EQ(std::find(people.begin(), people.end(), c.acted_on), people.end());
+            } else {
+                EXPECT_TRUE(h->client().IsIgnored(c.acted_on));
+            }
+        }
+    }
+}
+
+TEST(RosterAccess, ReadsSixteenBytesOfEachName) {
+    struct Case {
+        std::string person;
+        std::string wanted;
+        std::string announced;  // "" when nothing matches
+    } const cases[] = {
+        {"Abcdefghijklmnop", "mnop", "abcdefghijklmnop"},  // 16: no zero byte, read whole
+        {"Abcdefghijklmnopqrst", "qrst", ""},              // the client keeps 16 bytes
+        {"Abcdefghijklmnopqrst", "klmnop", "abcdefghijklmnop"},
+        {"ÉMILE", "émile", "émile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.person);
+        auto h = RoomWith({c.person});
+        h->aol().IgnoreByName(c.wanted, kTrue, kTrue);
+        h->Settle();
+        EXPECT_EQ(h->Transcript(), c.announced.empty()
+                                       ? Lines{}
+                                       : Lines{"InfoBot: " + c.announced + ", has been ignored."});
+    }
+}
+
+TEST(RosterAccess, ReadRosterNameOfAMissingEntryIsEmpty) {
+    auto h = RoomWith({"Bobby"});
+    Aol& aol = h->aol();
+    const Hwnd list = aol.RoomListBox();
+    ASSERT_EQ(list, h->client().people_list());
+    ASSERT_EQ(aol.RosterCount(list), 2);
+    desktop::ProcessId pid = 0;
+    h->desktop().GetWindowThreadProcessId(list, &pid);
+    const auto process = h->desktop().OpenProcess(
+        desktop::STANDARD_RIGHTS_REQUIRED | desktop::PROCESS_VM_READ, false, pid);
+    EXPECT_EQ(aol.ReadRosterName(process, list, 0), "infobot");
+    EXPECT_EQ(aol.ReadRosterName(process, list, 1), "bobby");
+    EXPECT_EQ(aol.ReadRosterName(process, list, 2), "");
+    EXPECT_EQ(aol.ReadRosterName(process, list, -1), "");
+    h->desktop().CloseHandle(process);
+}
+
+TEST(EjectByName, EjectsWithoutAWord) {
+    auto h = RoomWith({"Bobby", "bob"});
+    h->aol().EjectByName("BOB", kTrue);
+    h->Settle();
+    EXPECT_EQ(h->Transcript(), (Lines{"OnlineHost: Bobby has left the room."}));
+    EXPECT_EQ(h->room().People(), (std::vector<std::string>{"InfoBot", "bob"}));
+    EXPECT_EQ(h->desktop().OpenHandleCount(), 0u);
+}
+
+TEST(RosterAccess, WithoutAPeopleListNothingHappens) {
+    struct Case {
+        const char* name;
+        void (*setup)(Harness&);
+    } const cases[] = {
+        {"client closed", [](Harness& h) { h.client().Close(); }},
+        // A room window with four icons is still a chat room, but not one with a roster.
+        {"fewer than five icons",
+         [](Harness& h) {
+             const auto icons = ChildrenOf(h, h.client().chat_window(), "_AOL_Icon");
+             for (std::size_t i = 4; i < icons.size(); ++i) h.desktop().DestroyWindow(icons[i]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = RoomWith({"Bobby"});
+        c.setup(*h);
+        h->aol().IgnoreByName("bob", kTrue, kTrue);
+        h->aol().EjectByName("bob", kTrue);
+        h->Settle();
+        EXPECT_EQ(h->aol().FindRosterRoom(), 0u);
+        EXPECT_EQ(h->Transcript(), Lines{});
+        EXPECT_FALSE(h->client().IsIgnored("Bobby"));
+        EXPECT_EQ(h->desktop().OpenHandleCount(), 0u);
+    }
+    // With four icons the room still takes replies, so silence above was not for want of one.
+    auto h = RoomWith({"Bobby"});
+    cases[1].setup(*h);
+    h->aol().ChatSend("still talking");
+    h->Settle();
+    EXPECT_EQ(h->Transcript(), Lines{"InfoBot: still talking"});
+}
+
+TEST(RosterAccess, ButtonsBelongToTheTopmostWindow) {
+    // An instant-message window in front of the room has no icons: the buttons are missing,
+    // nothing happens in the client, but the ignore is still announced.
+    auto h = RoomWith({"Bobby"});
+    auto& desk = h->desktop();
+    const Hwnd im = desk.CreateWindow("AOL Child", "IM with Bobby", h->client().mdi_client(),
+                                      h->client().process());
+    desk.BringToTop(im);
+    EXPECT_EQ(h->aol().IgnoreButton(), 0u);
+    EXPECT_EQ(h->aol().EjectButton(), 0u);
+    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->aol().EjectByName("bob", kTrue);
+    h->Settle();
+    EXPECT_EQ(Selected(*h), "Bobby");
+    EXPECT_FALSE(h->client().IsIgnored("Bobby"));
+    EXPECT_EQ(h->Transcript(), Lines{"InfoBot: bobby, has been ignored."});
+
+    const auto icons = ChildrenOf(*h, h->client().chat_window(), "_AOL_Icon");
+    desk.BringToTop(h->client().chat_window());
+    EXPECT_EQ(h->aol().IgnoreButton(), icons[11]);
+    EXPECT_EQ(h->aol().EjectButton(), icons[12]);
+}
+
+TEST(FindRosterRoom, PumpsBetweenTheWindowsItTests) {
+    auto h = RoomWith({});
+    int pumps = 0;
+    const auto timer = h->desktop().SetTimer([&] { ++pumps; });
+    EXPECT_EQ(h->aol().FindRosterRoom(), h->client().chat_window());
+    EXPECT_EQ(pumps, 0);
+    for (const char* title : {"IM with Ann", "IM with Bob"}) {
+        const Hwnd im = h->desktop().CreateWindow("AOL Child", title, h->client().mdi_client(),
+                                                  h->client().process());
+        h->desktop().BringToTop(im);
+    }
+    EXPECT_EQ(h->aol().FindRosterRoom(), h->client().chat_window());
+    EXPECT_EQ(pumps, 2);
+    h->desktop().KillTimer(timer);
+}
+
+}  // namespace
+}  // namespace infobot

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace infobot {
+namespace {
+
+using testing::Harness;
+
+// The bot's lines since the last look, joined by line breaks.
+std::string Said(Harness& h) {
+    std::string text;
+    for (const std::string& line : h.Replies()) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// The Enter cell of every row, joined by "|".
+std::string EnterCells(Harness& h) {
+    std::string text;
+    for (const MemberRow& row : h.state().lst) text += (text.empty() ? "" : "|") + row[kEnter];
+    return text;
+}
+
+// Bob is a plain member, Oscar an operator; Eve's OP cell is empty and Ned's "NO".
+void AddRegulars(Harness& h) {
+    h.AddMember("Bob", "Bob,");
+    h.AddMember("Oscar", "Oscar,")[kOP] = "by InfoBot";
+    h.AddMember("Eve", "Eve,")[kOP] = "";
+    h.AddMember("Ned", "Ned,")[kOP] = "NO";
+}
+
+TEST(RoomEnter, Enter) {
+    struct Case {
+        const char* name;
+        const char* sender;
+        const char* line;
+        const char* bob_before;
+        const char* bob_after;
+        const char* said;
+    } const cases[] = {
+        {"off in capitals", "Bob", ".enter OFF", "On", "Off", "Bob, your chat enter is now off."},
+        {"on", "Bob", ".ENTER on", "Off", "On", "Bob, your chat enter is now on."},
+        {"another word", "Bob", ".enter maybe", "Off", "Off", ""},
+        {"two blanks", "Bob", ".enter  on", "Off", "Off", ""},
+        {"no argument", "Bob", ".enter", "Off", "Off", ""},
+        {"non-member", "Guest", ".enter on", "Off", "Off", "Guest, register a handle first."},
+        {"non-member, another word", "Guest", ".enter maybe", "Off", "Off",
+         "Guest, register a handle first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        AddRegulars(h);
+        h.state().lst[0][kEnter] = c.bob_before;
+        h.Say(c.sender, c.line);
+        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(EnterCells(h), std::string(c.bob_after) + "|On|On|On");
+    }
+}
+
+TEST(RoomEnter, RoomEnter) {
+    struct Case {
+        const char* name;
+        const char* sender;
+        const char* line;
+        const char* room_enter;  // lblEnter afterwards
+        const char* said;
+    } const cases[] = {
+        {"operator, off", "Oscar", ".roomenter off", "Off", "\"Room Enter\" is now off."},
+        {"operator, ON", "Oscar", ".roomenter ON", "On", "\"Room Enter\" is now on."},
+        {"operator, another word", "Oscar", ".roomenter none", "On", ""},
+        // The test is the length of the OP cell, so an empty cell passes.
+        {"empty OP cell", "Eve", ".roomenter off", "Off", "\"Room Enter\" is now off."},
+        {"not an operator", "Bob", ".roomenter off", "On", ""},
+        {"any two characters are refused", "Ned", ".roomenter off", "On", ""},
+        {"non-member", "Guest", ".roomenter off", "On", "Guest, Access Denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        AddRegulars(h);
+        h.state().lblEnter = "On";
+        h.Say(c.sender, c.line);
+        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.state().lblEnter, c.room_enter);
+        EXPECT_EQ(EnterCells(h), "On|On|On|On");  // members' own preferences stay
+    }
+}
+
+TEST(RoomEnter, AllEnter) {
+    Harness h;
+    AddRegulars(h);
+    h.state().lst[0][kEnter] = "Off";
+    struct Step {
+        const char* sender;
+        const char* line;
+        const char* enter;  // every row's Enter afterwards
+        const char* said;
+    } const steps[] = {
+        {"Oscar", ".allenter on", "On|On|On|On",
+         "All members \"Room Enter\" had been set to [on]."},
+        {"Oscar", ".allenter OFF", "Off|Off|Off|Off",
+         "All members \"Room Enter\" had been set to [off]."},
+        {"Oscar", ".allenter maybe", "Off|Off|Off|Off", ""},
+        {"Bob", ".allenter on", "Off|Off|Off|Off", ""},
+        {"Ned", ".allenter on", "Off|Off|Off|Off", ""},
+        {"Guest", ".allenter on", "Off|Off|Off|Off", "Guest, your not a member."},
+        {"Eve", ".allenter On", "On|On|On|On", "All members \"Room Enter\" had been set to [on]."},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.sender) + ": " + s.line);
+        h.Say(s.sender, s.line);
+        EXPECT_EQ(Said(h), s.said);
+        EXPECT_EQ(EnterCells(h), s.enter);
+        EXPECT_EQ(h.state().lblEnter, "On");  // the room-wide setting is another thing
+    }
+}
+
+}  // namespace
+}  // namespace infobot

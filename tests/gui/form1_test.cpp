@@ -1,0 +1,365 @@
+#include "app/gui/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+#include <sstream>
+
+#include "app/gui/desktop_demo.h"
+
+namespace infobot::gui {
+namespace {
+
+// One application for the whole test program, on the offscreen platform (no display).
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+void DoubleClick(QAbstractItemView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    // A view acts on a double-click only on the item the first press went to.
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void ClickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+std::vector<std::string> Entries(const SortedList& list) { return list.entries(); }
+
+MemberRow Row(std::string handle, std::string sns) {
+    MemberRow row;
+    row[kHandle] = std::move(handle);
+    row[kSNs] = std::move(sns);
+    row[kLocked] = "No";
+    row[kSeen] = "12/14/2003 9:05:07 PM|Lobby";
+    row[kEnter] = "On";
+    row[kVoiced] = "No";
+    row[kOP] = "No";
+    row[kMSG1] = "Welcome New member!";
+    return row;
+}
+
+class Form1Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApplication();
+        form = std::make_unique<Form1>(state);
+        form->show();
+    }
+
+    BotState state;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(Form1Test, EachBoxSwitchesItsOwnCommand) {
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        SCOPED_TRACE(n);
+        QCheckBox* box = form->findChild<QCheckBox*>(QString("Check%1").arg(n));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), kSwitches[static_cast<std::size_t>(n)].caption);
+        EXPECT_EQ(box->isChecked(), kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
+        ClickBox(box);
+        for (int m = 1; m <= kSwitchCount; ++m) {
+            const bool start = kSwitches[static_cast<std::size_t>(m)].ticked_at_start;
+            EXPECT_EQ(state.Check(m), m == n ? !start : start) << "Check" << m;
+        }
+        ClickBox(box);
+        EXPECT_EQ(state.Check(n), kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
+    }
+}
+
+TEST_F(Form1Test, DoubleClickRemovesOneListEntry) {
+    struct Case {
+        const char* name;
+        SortedList BotState::*list;
+        QListView* Form1::*view;
+        int row;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"banned", &BotState::List1, &Form1::List1, 0, {"b", "b", "c"}},
+        {"one of two equal quotes", &BotState::List2, &Form1::List2, 2, {"a", "b", "c"}},
+        {"last quote", &BotState::List2, &Form1::List2, 3, {"a", "b", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SortedList& list = state.*c.list;
+        list.Assign({"c", "b", "a", "b"});
+        form->Refresh();
+        DoubleClick(form.get()->*c.view, c.row);
+        EXPECT_EQ(Entries(list), c.expected);
+        EXPECT_EQ((form.get()->*c.view)->model()->rowCount(), 3);
+    }
+}
+
+TEST_F(Form1Test, ActionsWaitWhileTheBotIsBusyAndFindTheirEntryAgain) {
+    bool busy = true;
+    form->busy = [&busy] { return busy; };
+    state.List2.Assign({"a", "b", "c"});
+    form->Refresh();
+    DoubleClick(form->List2, 2);
+    EXPECT_EQ(Entries(state.List2), (std::vector<std::string>{"a", "b", "c"}));
+    // A chat line adds a quote before it, so "c" is no longer at the clicked position.
+    state.List2.Add("0");
+    busy = false;
+    form->RunDeferred();
+    EXPECT_EQ(Entries(state.List2), (std::vector<std::string>{"0", "a", "b"}));
+}
+
+TEST_F(Form1Test, RecordEditorAsksEachCellAndStoresWhatWasTyped) {
+    state.lst = {Row("first", "First,"), Row("Bob", "BobSmith,bob2,")};
+    state.lst[1][kURL] = "old.example";
+    form->Refresh();
+
+    struct Question {
+        QString prompt, title, shown;
+    };
+    std::vector<Question> asked;
+    // Answers by column: a value to type, or nullopt to cancel; "=" keeps the default.
+    const std::array<std::optional<QString>, kColumnCount> answers = {
+        QString("Robert"), QString("Bob"),        QString("="),    std::nullopt,
+        QString(""),       QString("="),          QString("by X"), QString("="),
+        QString("="),      QString("a \"b\"\nc"), QString("="),    QString("="),
+        QString("="),      QString("MSG5 text")};
+    form->SetPrompt([&](const QString& prompt, const QString& title,
+                        const QString& shown) -> std::optional<QString> {
+        const std::size_t column = asked.size();
+        asked.push_back({prompt, title, shown});
+        if (column == kLocked) {
+            // Chat while the prompts are open: a row goes away before this one and a cell
+            // that the editor leaves alone changes.
+            state.lst.erase(state.lst.begin());
+            state.lst[0][kURL] = "new.example";
+        }
+        const auto& answer = answers[column];
+        if (answer && *answer == "=") return shown;
+        return answer;
+    });
+    DoubleClick(form->lst, 1);
+
+    const char* const expected[][2] = {
+        {"Handle: ", "Handle"}, {"SN: ", "SN"},      {"AIM: ", "AIM"},
+        {"Locked: ", "Locked"}, {"Seen: ", "Seen:"}, {"Enter: ", "Enter"},
+        {"Voiced: ", "Voiced"}, {"Op: ", "Op"},      {"URL: ", "URL"},
+        {"MSG1: ", "MSG1"},     {"MSG2: ", "MSG2"},  {"MSG3: ", "MSG3"},
+        {"MSG4: ", "MSG4"},     {"MSG5: ", "MSG5"}};
+    ASSERT_EQ(asked.size(), kColumnCount);
+    const MemberRow before = Row("Bob", "BobSmith,bob2,");
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(asked[c].prompt, expected[c][0]);
+        EXPECT_EQ(asked[c].title, expected[c][1]);
+        EXPECT_EQ(asked[c].shown.toStdString(), c == kURL ? "old.example" : before.cells[c]);
+    }
+    ASSERT_EQ(state.lst.size(), 1u);
+    MemberRow edited = before;
+    edited[kHandle] = "Robert";
+    edited[kSNs] = "Bob";
+    edited[kSeen] = "";
+    edited[kVoiced] = "by X";
+    edited[kURL] = "new.example";
+    edited[kMSG1] = "a \"b\"\nc";
+    edited[kMSG5] = "MSG5 text";
+    EXPECT_EQ(state.lst[0].cells, edited.cells);
+    EXPECT_EQ(form->lst->model()->index(0, 0).data().toString(), "Robert");
+}
+
+TEST_F(Form1Test, AnyButtonButTheLeftOpensTheFileMenu) {
+    int saves = 0;
+    form->on_save = [&saves] { ++saves; };
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        Qt::MouseButton button;
+        bool menu;
+    };
+    const Case cases[] = {
+        {"right on the background", form.get(), {3, 190}, Qt::RightButton, true},
+        {"middle on the frame",
+         form->Frame1,
+         {form->Frame1->width() - 4, 4},
+         Qt::MiddleButton,
+         true},
+        {"left on the background drags", form.get(), {3, 190}, Qt::LeftButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mousePress(c.widget, c.button, {}, c.at);
+        EXPECT_EQ(form->mnuFile->isVisible(), c.menu);
+        QTest::mouseRelease(c.widget, c.button, {}, c.at);
+        form->mnuFile->hide();
+    }
+    EXPECT_EQ(form->mnuFile->title(), "File");
+    EXPECT_EQ(form->mnuSave->text(), "Save");
+    form->mnuSave->trigger();
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(Form1Test, TheLeftButtonDragsTheWindowByItsBackgroundAndFrame) {
+    for (QWidget* by : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Frame1)}) {
+        SCOPED_TRACE(by->objectName().toStdString());
+        const QPoint start = form->pos();
+        const QPoint at = by == form.get() ? QPoint(3, 190) : QPoint(by->width() - 4, 4);
+        QTest::mousePress(by, Qt::LeftButton, {}, at);
+        QTest::mouseMove(by, at + QPoint(30, 12));
+        QTest::mouseRelease(by, Qt::LeftButton, {}, at + QPoint(30, 12));
+        EXPECT_EQ(form->pos(), start + QPoint(30, 12));
+        EXPECT_FALSE(form->mnuFile->isVisible());
+    }
+}
+
+// The whole demo: the bot, the simulated client in a local room, and both windows.
+class DemoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApplication();
+        dir = std::filesystem::temp_directory_path() /
+              ("infobot-gui-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Options options;
+        options.pace = Pace();
+        options.data_dir = dir;
+        demo = std::make_unique<DesktopDemo>(options, log, [] { FAIL() << "ended the program"; });
+        ASSERT_TRUE(demo->ok());
+        demo->on_finished = [this] { finished = true; };
+        demo->Start();
+        demo->Settle();
+    }
+    void TearDown() override {
+        demo.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    virtual int Pace() const { return 0; }
+
+    // Speaks as name through the client's window and lets the Qt event loop run the bot
+    // until it has handled the line.
+    void Say(const QString& name, const QString& text) {
+        ClientWindow& window = demo->client_window();
+        window.name_box->setText(name);
+        window.text_box->setText(text);
+        QTest::mouseClick(window.say_button, Qt::LeftButton);
+        Bot& bot = demo->session().bot();
+        ASSERT_FALSE(bot.Idle());
+        ASSERT_TRUE(QTest::qWaitFor([&bot] { return bot.Idle(); }, 10000));
+    }
+    std::string LastBotLine() {
+        const auto& transcript = demo->session().client().transcript();
+        for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
+            if (it->sender == "InfoBot") return it->text;
+        }
+        return {};
+    }
+
+    std::filesystem::path dir;
+    std::ostringstream log;
+    std::unique_ptr<DesktopDemo> demo;
+    bool finished = false;
+};
+
+TEST_F(DemoTest, UntickingTheHandleBoxClosesRegistrationOnly) {
+    Form1& form = demo->form();
+    EXPECT_EQ(LastBotLine(), "[info bot] - Loaded");
+    ClickBox(form.Check[1]);
+    Say("Bob", ".handle x");
+    EXPECT_EQ(LastBotLine(), "Sorry but we are not accepting any new members at this time.");
+    EXPECT_EQ(form.lst->model()->rowCount(), 0);
+    Say("Bob", ".help");
+    EXPECT_NE(LastBotLine().find("Bob click here for list of commands"), std::string::npos)
+        << LastBotLine();
+
+    ClickBox(form.Check[1]);
+    Say("Bob", ".handle x");
+    ASSERT_EQ(form.lst->model()->rowCount(), 1);
+    EXPECT_EQ(form.lst->model()->index(0, kHandle).data().toString(), "x");
+    EXPECT_EQ(form.lst->model()->index(0, kSNs).data().toString(), "Bob,");
+    Say("Bob", "hello");  // the counters are recounted at the start of each line
+    EXPECT_EQ(form.lblSNs->text(), "1");
+}
+
+TEST_F(DemoTest, PeopleEnterAndLeaveThroughTheClientWindow) {
+    ClientWindow& window = demo->client_window();
+    window.name_box->setText("Carol");
+    QTest::mouseClick(window.enter_button, Qt::LeftButton);
+    demo->Settle();
+    EXPECT_EQ(window.people->count(), 2);
+    QTest::mouseClick(window.leave_button, Qt::LeftButton);
+    demo->Settle();
+    EXPECT_EQ(window.people->count(), 1);
+    EXPECT_TRUE(window.transcript->toPlainText().contains("OnlineHost: Carol has left the room."));
+}
+
+TEST_F(DemoTest, SaveFromTheMenuWritesTheFilesAndKeepsTheRows) {
+    Say("Bob", ".handle x");
+    demo->form().mnuSave->trigger();
+    EXPECT_TRUE(std::filesystem::exists(dir / "Records.txt"));
+    ASSERT_EQ(demo->form().lst->model()->rowCount(), 1);
+    EXPECT_EQ(demo->form().lst->model()->index(0, kHandle).data().toString(), "x");
+}
+
+TEST_F(DemoTest, ClosingTheWindowShutsTheBotDown) {
+    demo->form().close();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(demo->finished());
+    EXPECT_EQ(LastBotLine(), "[info bot] - UnLoaded");
+    EXPECT_TRUE(std::filesystem::exists(dir / "Records.txt"));
+}
+
+// With the bot pausing a second after each reply, as it does by default.
+class PacedDemoTest : public DemoTest {
+  protected:
+    int Pace() const override { return 1; }
+};
+
+TEST_F(PacedDemoTest, TheWindowAnswersWhileTheBotWaits) {
+    Form1& form = demo->form();
+    BotState& state = demo->session().bot().state();
+    state.List2.Assign({"a", "b"});
+    form.Refresh();
+    bool busy_at_click = false;
+    std::size_t quotes_at_click = 0;
+    QTimer::singleShot(300, [&] {
+        busy_at_click = demo->session().bot().intake().busy();
+        ClickBox(form.Check[2]);
+        DoubleClick(form.List2, 0);
+        quotes_at_click = state.List2.size();
+    });
+    Say("Bob", ".help");
+    EXPECT_TRUE(busy_at_click);
+    EXPECT_TRUE(state.Check(2));
+    // The removal waits until the line is done, then happens.
+    EXPECT_EQ(quotes_at_click, 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&state] { return state.List2.size() == 1; }, 2000));
+    EXPECT_EQ(Entries(state.List2), (std::vector<std::string>{"b"}));
+}
+
+}  // namespace
+}  // namespace infobot::gui

@@ -1,0 +1,285 @@
+// The unchanged bot serving a real IRC channel: ngircd on loopback, the bot on the simulated
+// client over an IrcRoom, and people played by plain sockets.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/headless.h"
+#include "chat/bot.h"
+#include "client/irc_room.h"
+#include "client/sim_client.h"
+#include "desktop/sim_desktop.h"
+#include "irc/irc_support.h"
+#include "support/fake_clock.h"
+#include "support/harness.h"
+
+namespace infobot::irctest {
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr char kChannel[] = "#room";
+
+std::string HelpReply(const std::string& name) {
+    return "[<a href=\"http://www.infobot-aol.com/downloads/commands.txt\">" + name +
+           " click here for list of commands</a>]";
+}
+
+// The bot on the simulated client in an IRC channel (the wiring of the app's session, with
+// a fake clock for the bot and a temporary data folder).
+class IrcBot {
+  public:
+    explicit IrcBot(std::uint16_t port, std::string screen_name = "InfoBot")
+        : data_dir_(std::filesystem::temp_directory_path() /
+                    ("infobot-irc-" + std::to_string(::getpid()) + "-" + std::to_string(port))),
+          room_(Options(port), SteadySeconds, [this](std::string_view l) { log.emplace_back(l); }),
+          client_(desktop_, room_) {
+        std::filesystem::remove_all(data_dir_);
+        std::filesystem::create_directories(data_dir_);
+        client_.on_line = [this](const std::string& sender, const std::string& text) {
+            transcript.push_back(sender + ": " + text);
+        };
+        client_.SignOn(screen_name);
+        desktop_.SetTimer([this] { room_.Poll(); });
+        BotServices services{desktop_,
+                             clock_,
+                             settings_,
+                             pages_,
+                             [] { return 0.0; },
+                             [] {},
+                             [this](std::string_view m) { log.emplace_back(m); }};
+        bot_ = std::make_unique<Bot>(services, data_dir_, 1);
+    }
+    ~IrcBot() {
+        bot_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(data_dir_, ignored);
+    }
+
+    static client::IrcRoomOptions Options(std::uint16_t port) {
+        client::IrcRoomOptions options;
+        options.address = {"127.0.0.1", port, kChannel};
+        options.flood_burst = 4;
+        options.flood_interval = 0.35;  // within ngircd's fixed limit of a few lines a second
+        options.reconnect_min = 0.3;
+        return options;
+    }
+    // Waits for the client to be in the channel, then starts the bot.
+    bool Start() {
+        if (!WaitUntil([&] { return room_.InChannel(); }, [&] { Step(); }, 10)) return false;
+        bot_->StartUp();
+        return true;
+    }
+    void Step() { desktop_.Pump(); }
+
+    client::IrcRoom& room() { return room_; }
+    client::SimClient& client() { return client_; }
+    desktop::SimDesktop& desktop() { return desktop_; }
+    Bot& bot() { return *bot_; }
+    Lines transcript;
+    Lines log;
+
+  private:
+    std::filesystem::path data_dir_;
+    desktop::SimDesktop desktop_;
+    client::IrcRoom room_;
+    client::SimClient client_;
+    testing::FakeClock clock_;
+    testing::FakePages pages_;
+    Settings settings_;
+    std::unique_ptr<Bot> bot_;
+};
+
+class IrcChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!NgIrcd::Available()) GTEST_SKIP() << "ngircd is not installed";
+        server_ = std::make_unique<NgIrcd>();
+    }
+    // Starts the bot first, so that it holds channel op.
+    void StartBot() {
+        bot_ = std::make_unique<IrcBot>(server_->port());
+        ASSERT_TRUE(bot_->Start()) << "the bot never joined";
+        ASSERT_TRUE(Loaded());
+    }
+    bool Loaded() {
+        return WaitUntil([&] { return Shown(bot_->room().nick() + ": [info bot] - Loaded"); }, step,
+                         10);
+    }
+    // A person who signs on and joins the channel.
+    std::unique_ptr<Person> Arrive(const std::string& nick) {
+        auto person = std::make_unique<Person>(nick);
+        EXPECT_TRUE(person->SignOn(server_->port(), step));
+        EXPECT_TRUE(person->Join(kChannel, step));
+        return person;
+    }
+    bool Shown(const std::string& line) const {
+        const Lines& t = bot_->transcript;
+        return std::find(t.begin(), t.end(), line) != t.end();
+    }
+    // Waits until person has seen count lines from the bot; returns what it saw.
+    Lines BotSays(Person& person, std::size_t count, double seconds = 10) {
+        Lines said;
+        WaitUntil(
+            [&] {
+                for (std::string& text : person.TextsFrom(bot_->room().nick())) {
+                    said.push_back(std::move(text));
+                }
+                return said.size() >= count;
+            },
+            step, seconds);
+        // Anything beyond is a fault too: give it a moment to show up.
+        WaitUntil([] { return false; }, step, 0.3);
+        for (std::string& text : person.TextsFrom(bot_->room().nick())) said.push_back(text);
+        return said;
+    }
+
+    std::unique_ptr<NgIrcd> server_;
+    std::unique_ptr<IrcBot> bot_;
+    std::function<void()> step = [this] {
+        if (bot_) bot_->Step();
+    };
+};
+
+TEST_F(IrcChannelTest, AnswersInTheChannelAndShowsItsPeople) {
+    StartBot();
+    EXPECT_EQ(bot_->client().room_title(), "room");
+    auto bob = Arrive("Bob");
+    ASSERT_TRUE(
+        WaitUntil([&] { return Shown("OnlineHost: Bob has entered the room."); }, step, 10));
+    EXPECT_EQ(bot_->client().people(), (Lines{"InfoBot", "Bob"}));
+    BotSays(*bob, 0, 0.5);  // whatever the arrival brings
+    bob->Say(kChannel, ".help");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
+    EXPECT_TRUE(Shown("Bob: .help"));
+    EXPECT_TRUE(Shown("InfoBot: " + HelpReply("Bob")));
+}
+
+TEST_F(IrcChannelTest, TakesAnotherNickWhenItsNameIsTaken) {
+    auto squatter = std::make_unique<Person>("InfoBot");
+    ASSERT_TRUE(squatter->SignOn(server_->port(), step));
+    StartBot();
+    EXPECT_EQ(bot_->room().nick(), "InfoBot_");
+    EXPECT_EQ(bot_->client().screen_name(), "InfoBot_");
+    EXPECT_EQ(bot_->desktop().Title(bot_->client().welcome_window()), "Welcome, InfoBot_!");
+    auto bob = Arrive("Bob");
+    BotSays(*bob, 0, 0.5);
+    bob->Say(kChannel, ".help");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
+}
+
+TEST_F(IrcChannelTest, ComesBackAfterTheServerDropsIt) {
+    StartBot();
+    auto bob = Arrive("Bob");
+    bob->Send("OPER admin secret");
+    ASSERT_TRUE(bob->WaitFor([](const client::IrcMessage& m) { return m.command == "381"; }, step));
+    bob->Send("KILL InfoBot :testing the reconnect");
+    ASSERT_TRUE(WaitUntil([&] { return !bot_->room().InChannel(); }, step, 10));
+    ASSERT_TRUE(WaitUntil([&] { return bot_->room().InChannel(); }, step, 15)) << "no rejoin";
+    BotSays(*bob, 0, 0.5);
+    bob->Say(kChannel, ".help");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
+}
+
+TEST_F(IrcChannelTest, AnswersABurstCompletelyAndInOrder) {
+    StartBot();
+    auto bob = Arrive("Bob");
+    auto carol = Arrive("Carol");
+    BotSays(*bob, 0, 0.5);
+    for (int i = 0; i < 25; ++i) {
+        bob->Say(kChannel, ".help");
+        carol->Say(kChannel, ".help");
+    }
+    const Lines said = BotSays(*bob, 50, 60);
+    // The order the bot heard the 50 commands in is the order its answers must keep.
+    Lines expected;
+    for (const std::string& line : bot_->transcript) {
+        if (line == "Bob: .help") expected.push_back(HelpReply("Bob"));
+        if (line == "Carol: .help") expected.push_back(HelpReply("Carol"));
+    }
+    ASSERT_EQ(expected.size(), 50u);
+    EXPECT_EQ(said, expected);
+}
+
+TEST_F(IrcChannelTest, KeepsMessagesForAMemberUntilTheyComeBack) {
+    StartBot();
+    auto bob = Arrive("Bob");
+    auto carol = Arrive("Carol");
+    BotSays(*bob, 0, 0.5);
+    bob->Say(kChannel, ".handle Bob");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{"Bob, type .help for a list of commands."});
+    carol->Say(kChannel, ".handle Carol");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{"Carol, type .help for a list of commands."});
+    bob->Send("PART #room :later");
+    ASSERT_TRUE(WaitUntil([&] { return Shown("OnlineHost: Bob has left the room."); }, step, 10));
+    carol->TextsFrom("InfoBot");  // what Carol saw so far
+    carol->Say(kChannel, ".msg Bob,see you at eight");
+    EXPECT_EQ(BotSays(*carol, 1), Lines{"msg to [Bob] Saved in slot 2"});
+    ASSERT_TRUE(bob->Join(kChannel, step));
+    EXPECT_EQ(BotSays(*bob, 3), (Lines{"[Bob] you have 2 message.", "Welcome New member!",
+                                       "[Carol] see you at eight"}));
+}
+
+TEST_F(IrcChannelTest, IgnoresABannedPerson) {
+    StartBot();
+    bot_->bot().state().List1.Add("eve");
+    auto eve = Arrive("Eve");
+    auto bob = Arrive("Bob");
+    BotSays(*bob, 0, 0.5);
+    eve->Say(kChannel, ".help");
+    bob->Say(kChannel, ".help");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
+}
+
+TEST_F(IrcChannelTest, EjectsFromItsOwnAccountWithChannelOp) {
+    StartBot();
+    auto bob = Arrive("Bob");
+    BotSays(*bob, 0, 0.5);
+    // The person running the bot types in the room from the bot's own account.
+    bot_->room().Say(".eject Bob");
+    ASSERT_TRUE(bob->WaitFor(
+        [](const client::IrcMessage& m) {
+            return m.command == "KICK" && m.params.size() >= 2 && m.params[1] == "Bob";
+        },
+        step));
+    EXPECT_TRUE(WaitUntil([&] { return Shown("OnlineHost: Bob has left the room."); }, step, 5));
+    EXPECT_EQ(bot_->client().people(), Lines{"InfoBot"});
+}
+
+TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
+    const auto data_dir = server_->dir() / "data";
+    std::filesystem::create_directories(data_dir);
+    auto bob = Arrive("Bob");  // the bot comes second here: no op needed
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Options options;
+        options.headless = true;
+        options.irc = "irc://127.0.0.1:" + std::to_string(server_->port()) + "/room";
+        options.data_dir = data_dir;
+        options.pace = 0;
+        const int code = RunHeadless(options);
+        ::_exit(code);
+    }
+    ASSERT_GT(child, 0);
+    const auto bot_says = [&](const std::string& text, double seconds) {
+        return bob->WaitFor(
+            [&](const client::IrcMessage& m) {
+                return m.command == "PRIVMSG" && m.nick == "InfoBot" && m.params.size() == 2 &&
+                       m.params[1] == text;
+            },
+            [] {}, seconds);
+    };
+    EXPECT_TRUE(bot_says("[info bot] - Loaded", 15));
+    bob->Say(kChannel, ".help");
+    EXPECT_TRUE(bot_says(HelpReply("Bob"), 10));
+    ::kill(child, SIGTERM);
+    EXPECT_TRUE(bot_says("[info bot] - UnLoaded", 15));
+    int status = -1;
+    WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, [] {}, 20);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(
+        bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
+}
+
+}  // namespace
+}  // namespace infobot::irctest

@@ -1,0 +1,364 @@
+// The IRC room against a scripted server on loopback: what the client is told for what the
+// server says, and what the server gets for what the client does.
+
+#include "client/irc_room.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bot/text.h"
+#include "irc/irc_support.h"
+
+namespace infobot::irctest {
+namespace {
+
+using client::IrcRoom;
+using client::IrcRoomOptions;
+using Lines = std::vector<std::string>;
+
+class Recorder final : public client::RoomEvents {
+  public:
+    void OnSignedOn(const std::string& name) override { events.push_back("signed on " + name); }
+    void OnJoined(const std::string& title) override { events.push_back("joined " + title); }
+    void OnLine(const std::string& sender, const std::string& text) override {
+        events.push_back(sender + ": " + text);
+    }
+    void OnPeople(const std::vector<std::string>& people) override {
+        std::string list = "people";
+        for (const std::string& p : people) list += " " + p;
+        events.push_back(list);
+    }
+    // The events since the last call.
+    Lines Take() {
+        Lines out(events.begin() + static_cast<std::ptrdiff_t>(read_), events.end());
+        read_ = events.size();
+        return out;
+    }
+    Lines events;
+
+  private:
+    std::size_t read_ = 0;
+};
+
+class IrcRoomTest : public ::testing::Test {
+  protected:
+    void Make(IrcRoomOptions options = {}) {
+        options.address = {"127.0.0.1", listener_.port(), "#room"};
+        room_ = std::make_unique<IrcRoom>(
+            options, [this] { return now_; },
+            [this](std::string_view line) { log_.emplace_back(line); });
+        room_->SignOn("Info Bot", events_);
+    }
+    void Step() {
+        room_->Poll();
+        for (std::string& line : server_.ReadLines()) received_.push_back(std::move(line));
+    }
+    // Waits for the room to connect; false when it does not within seconds.
+    bool Accept(double seconds = 5) {
+        received_.clear();
+        read_ = 0;
+        return WaitUntil(
+            [&] {
+                server_ = listener_.TryAccept();
+                return server_.open();
+            },
+            [&] { room_->Poll(); }, seconds);
+    }
+    // Waits until the server has got line (after the lines already looked at).
+    bool Gets(const std::string& line, double seconds = 5) {
+        return WaitUntil(
+            [&] {
+                for (; read_ < received_.size(); ++read_) {
+                    if (received_[read_] == line) {
+                        ++read_;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            [&] { Step(); }, seconds);
+    }
+    // Gives the room a moment of real time and returns the lines the server got meanwhile.
+    Lines Settle(double seconds = 0.1) {
+        const std::size_t before = received_.size();
+        WaitUntil([] { return false; }, [&] { Step(); }, seconds);
+        return Lines(received_.begin() + static_cast<std::ptrdiff_t>(before), received_.end());
+    }
+    void Send(const std::string& line) { server_.WriteLine(line); }
+    // Runs the sign-on to the point where the room is in #room with Bob and Carol.
+    void SignOnAndJoin(bool echo_message = false) {
+        ASSERT_TRUE(Accept());
+        ASSERT_TRUE(Gets("CAP REQ echo-message"));
+        ASSERT_TRUE(Gets("NICK InfoBot"));
+        Send(echo_message ? ":irc.test CAP * ACK :echo-message"
+                          : ":irc.test CAP * NAK :echo-message");
+        ASSERT_TRUE(Gets("CAP END"));
+        Send(":irc.test 001 InfoBot :Welcome");
+        now_ += 10;  // the registration lines used up the burst
+        ASSERT_TRUE(Gets("JOIN #room"));
+        Send(":InfoBot!~infobot@127.0.0.1 JOIN :#room");
+        Send(":irc.test 353 InfoBot = #room :@InfoBot +Bob Carol");
+        Send(":irc.test 366 InfoBot #room :End of NAMES list");
+        ASSERT_TRUE(WaitUntil([&] { return room_->people().size() == 3; }, [&] { Step(); }, 5));
+        events_.Take();
+        now_ += 10;
+    }
+    bool SeesEvent(const std::string& event, double seconds = 5) {
+        return WaitUntil(
+            [&] {
+                return std::find(events_.events.begin(), events_.events.end(), event) !=
+                       events_.events.end();
+            },
+            [&] { Step(); }, seconds);
+    }
+
+    double now_ = 1000;
+    Lines log_;
+    Listener listener_;
+    Recorder events_;
+    std::unique_ptr<IrcRoom> room_;
+    LineSocket server_;
+    Lines received_;
+    std::size_t read_ = 0;
+};
+
+TEST_F(IrcRoomTest, SignsOnUnderAFallbackNickWhenTheNameIsTaken) {
+    Make();
+    ASSERT_TRUE(Accept());
+    ASSERT_TRUE(Gets("CAP REQ echo-message"));
+    ASSERT_TRUE(Gets("NICK InfoBot"));  // the screen name without its blank
+    ASSERT_TRUE(Gets("USER infobot 0 * :info bot"));
+    Send(":irc.test 433 * InfoBot :Nickname already in use");
+    now_ += 10;  // the registration lines used up the burst
+    ASSERT_TRUE(Gets("NICK InfoBot_"));
+    Send(":irc.test 433 * InfoBot_ :Nickname already in use");
+    now_ += 10;
+    ASSERT_TRUE(Gets("NICK InfoBot1"));
+    Send(":irc.test CAP InfoBot1 NAK :echo-message");
+    now_ += 10;
+    ASSERT_TRUE(Gets("CAP END"));
+    Send(":irc.test 001 InfoBot1 :Welcome");
+    now_ += 10;
+    ASSERT_TRUE(Gets("JOIN #room"));
+    Send(":InfoBot1!~infobot@127.0.0.1 JOIN #room");
+    Send(":irc.test 353 InfoBot1 = #room :@InfoBot1 +Bob ~&Carol Dave!d@h");
+    Send(":irc.test 366 InfoBot1 #room :End of NAMES list");
+    ASSERT_TRUE(SeesEvent("people InfoBot1 Bob Carol Dave"));
+    EXPECT_EQ(events_.Take(),
+              (Lines{"signed on InfoBot1", "joined room", "people InfoBot1 Bob Carol Dave"}));
+    EXPECT_EQ(room_->nick(), "InfoBot1");
+    EXPECT_FALSE(room_->echo_message());
+}
+
+TEST_F(IrcRoomTest, TurnsChannelTrafficIntoRoomLines) {
+    Make();
+    SignOnAndJoin();
+    struct Case {
+        std::string from_server;
+        Lines events;
+    };
+    const Case cases[] = {
+        {":Bob!b@h PRIVMSG #room :.help", {"Bob: .help"}},
+        {":Bob!b@h PRIVMSG #ROOM :case of the channel", {"Bob: case of the channel"}},
+        {":Bob!b@h PRIVMSG #room :\x02"
+         "bold\x02 \x03"
+         "4,12red\x03 .help",
+         {"Bob: bold red .help"}},
+        {":Bob!b@h PRIVMSG #room :\x01"
+         "ACTION waves\x01",
+         {"Bob: * Bob waves"}},
+        {":Bob!b@h PRIVMSG #room :\x01VERSION\x01", {}},
+        {":Bob!b@h PRIVMSG InfoBot :private words", {}},
+        {":Bob!b@h NOTICE #room :a notice", {}},
+        {":Bob!b@h PRIVMSG #elsewhere :other channel", {}},
+        {":Bob!b@h PRIVMSG #room :caf\xe9", {"Bob: caf\xc3\xa9"}},
+        {":Eve!e@h JOIN #room",
+         {"OnlineHost: Eve has entered the room.", "people InfoBot Bob Carol Eve"}},
+        {":Eve!e@h NICK :Eva", {"people InfoBot Bob Carol Eva"}},
+        {":Eva!e@h PART #room :bye",
+         {"OnlineHost: Eva has left the room.", "people InfoBot Bob Carol"}},
+        {":Carol!c@h QUIT :gone", {"OnlineHost: Carol has left the room.", "people InfoBot Bob"}},
+        {":Zed!z@h QUIT :not one of ours", {}},
+        {":InfoBot!i@h KICK #room Bob :out",
+         {"OnlineHost: Bob has left the room.", "people InfoBot"}},
+    };
+    for (const Case& c : cases) {
+        Send(c.from_server);
+        Send("PING :mark");  // the PONG marks that the line before was handled
+        ASSERT_TRUE(Gets("PONG mark")) << c.from_server;
+        EXPECT_EQ(events_.Take(), c.events) << c.from_server;
+    }
+}
+
+TEST_F(IrcRoomTest, SkipsUnreadableLinesAndGoesOn) {
+    Make();
+    SignOnAndJoin();
+    Send(std::string("\x01\x02 ??? ", 7));
+    Send(":only.a.prefix");
+    Send(":Bob!b@h PRIVMSG #room :still here");
+    ASSERT_TRUE(SeesEvent("Bob: still here"));
+    EXPECT_EQ(std::count_if(
+                  log_.begin(), log_.end(),
+                  [](const std::string& l) { return l.find("unreadable") != std::string::npos; }),
+              2);
+}
+
+TEST_F(IrcRoomTest, ShowsItsOwnLinesAsSentWithoutEchoMessage) {
+    Make();
+    SignOnAndJoin(false);
+    room_->Say("hi\r\nQUIT :injected");
+    ASSERT_TRUE(Gets("PRIVMSG #room :hi  QUIT :injected"));
+    EXPECT_EQ(Settle(), Lines{});  // nothing else, above all no QUIT
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: hi  QUIT :injected"});
+}
+
+TEST_F(IrcRoomTest, ShowsItsOwnLinesAsTheServerEchoesThemWithEchoMessage) {
+    Make();
+    SignOnAndJoin(true);
+    EXPECT_TRUE(room_->echo_message());
+    room_->Say(".help");
+    ASSERT_TRUE(Gets("PRIVMSG #room .help"));
+    Settle();
+    EXPECT_EQ(events_.Take(), Lines{});
+    Send(":InfoBot!~infobot@127.0.0.1 PRIVMSG #room .help");
+    ASSERT_TRUE(SeesEvent("InfoBot: .help"));
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: .help"});
+}
+
+TEST_F(IrcRoomTest, SplitsLongLinesAtCharacterBoundaries) {
+    Make();
+    SignOnAndJoin();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xc3\xa9\xe2\x82\xac";  // é€: 2 + 3 bytes
+    room_->Say(text);
+    Lines pieces;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::size_t total = 0;
+            pieces.clear();
+            for (const std::string& line : received_) {
+                const auto m = client::ParseIrcLine(line);
+                if (m && m->command == "PRIVMSG") pieces.push_back(m->params[1]);
+            }
+            for (const std::string& p : pieces) total += p.size();
+            return total == text.size();
+        },
+        [&] { Step(); }, 5));
+    ASSERT_GE(pieces.size(), 2u);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        // As the server relays it to the others, prefix included.
+        const std::string relayed = ":InfoBot!~infobot@127.0.0.1 PRIVMSG #room :" + piece;
+        EXPECT_LE(relayed.size(), 510u);
+        EXPECT_TRUE(infobot::IsValidUtf8(piece));
+        joined += piece;
+    }
+    EXPECT_EQ(joined, text);
+    Lines shown = events_.Take();
+    EXPECT_EQ(shown.size(), pieces.size());
+}
+
+TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
+    IrcRoomOptions options;
+    options.flood_burst = 4;
+    options.flood_interval = 1.0;
+    Make(options);
+    SignOnAndJoin();
+    for (int i = 1; i <= 10; ++i) room_->Say("line " + std::to_string(i));
+    EXPECT_EQ(Settle().size(), 4u);  // the burst, with time standing still
+    now_ += 1.0;
+    EXPECT_EQ(Settle().size(), 1u);
+    now_ += 0.5;
+    EXPECT_EQ(Settle().size(), 0u);
+    now_ += 100;
+    EXPECT_EQ(Settle().size(), 4u);  // the burst is the most that goes at once
+    now_ += 100;
+    Settle();
+    Lines said;
+    for (const std::string& line : received_) {
+        if (infobot::StartsWith(line, "PRIVMSG")) said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 10u);
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(said[static_cast<std::size_t>(i - 1)],
+                  "PRIVMSG #room :line " + std::to_string(i));
+    }
+}
+
+TEST_F(IrcRoomTest, ReconnectsWithGrowingDelaysAndRejoins) {
+    IrcRoomOptions options;
+    options.reconnect_min = 2;
+    Make(options);
+    SignOnAndJoin();
+    server_.Close();
+    ASSERT_TRUE(WaitUntil([&] { return !room_->InChannel(); }, [&] { Step(); }, 5));
+    room_->Say("said while away");
+    now_ += 1.9;
+    EXPECT_FALSE(Accept(0.2));
+    now_ += 0.2;
+    ASSERT_TRUE(Accept());
+    server_.Close();  // dropped again before the welcome: the next delay doubles
+    WaitUntil([] { return false; }, [&] { room_->Poll(); }, 0.1);
+    now_ += 3.9;
+    EXPECT_FALSE(Accept(0.2));
+    now_ += 0.2;
+    ASSERT_TRUE(Accept());
+    ASSERT_TRUE(Gets("NICK InfoBot"));
+    Send(":irc.test CAP * NAK :echo-message");
+    Send(":irc.test 001 InfoBot :Welcome");
+    now_ += 10;
+    ASSERT_TRUE(Gets("JOIN #room"));
+    Send(":InfoBot!~infobot@127.0.0.1 JOIN #room");
+    // The line said during the outage goes out once the room is joined again.
+    ASSERT_TRUE(Gets("PRIVMSG #room :said while away"));
+    EXPECT_TRUE(SeesEvent("joined room"));
+}
+
+TEST_F(IrcRoomTest, AnswersPingsAndKicksAndChangesChannel) {
+    Make();
+    SignOnAndJoin();
+    Send("PING :irc.test");
+    ASSERT_TRUE(Gets("PONG irc.test"));
+    room_->Eject("Bob");
+    ASSERT_TRUE(Gets("KICK #room Bob"));
+    room_->Eject("Bob\r\nQUIT");
+    room_->Join("Den of Cats");
+    ASSERT_TRUE(Gets("PART #room"));
+    ASSERT_TRUE(Gets("JOIN #Den_of_Cats"));
+    Send(":InfoBot!~infobot@127.0.0.1 JOIN #Den_of_Cats");
+    ASSERT_TRUE(SeesEvent("joined Den_of_Cats"));
+    for (const std::string& line : received_) EXPECT_EQ(line.find("QUIT"), std::string::npos);
+}
+
+struct UrlCase {
+    const char* url;
+    std::optional<client::IrcAddress> expected;
+};
+
+TEST(IrcUrl, ReadsServerPortAndChannel) {
+    using client::IrcAddress;
+    const UrlCase cases[] = {
+        {"irc://irc.example.net/room", IrcAddress{"irc.example.net", 6667, "#room"}},
+        {"irc://irc.example.net:6697/#room", IrcAddress{"irc.example.net", 6697, "#room"}},
+        {"IRC://h/%23room", IrcAddress{"h", 6667, "#room"}},
+        {"irc://h/room,needkey", IrcAddress{"h", 6667, "#room"}},
+        {"irc://h/&local", IrcAddress{"h", 6667, "&local"}},
+        {"irc://[::1]:7000/room", IrcAddress{"::1", 7000, "#room"}},
+        {"irc://h:0/room", std::nullopt},
+        {"irc://h:70000/room", std::nullopt},
+        {"irc://h:/room", std::nullopt},
+        {"irc://h:x/room", std::nullopt},
+        {"irc://h", std::nullopt},
+        {"irc:///room", std::nullopt},
+        {"irc://h/", std::nullopt},
+        {"irc://h/#", std::nullopt},
+        {"irc://h/a%20b", std::nullopt},
+        {"http://h/room", std::nullopt},
+        {"irc://[::1/room", std::nullopt},
+    };
+    for (const UrlCase& c : cases) EXPECT_EQ(client::ParseIrcUrl(c.url), c.expected) << c.url;
+}
+
+}  // namespace
+}  // namespace infobot::irctest

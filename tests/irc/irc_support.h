@@ -1,0 +1,321 @@
+#pragma once
+
+// Test support for the IRC room: loopback sockets that speak lines, an ngircd server run
+// from a config written into a temporary folder, and waits with deadlines.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/irc_message.h"
+
+namespace infobot::irctest {
+
+inline double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Calls step until done() holds or seconds pass; returns done().
+inline bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& step,
+                      double seconds) {
+    const double deadline = SteadySeconds() + seconds;
+    while (!done()) {
+        if (SteadySeconds() > deadline) return false;
+        step();
+        ::poll(nullptr, 0, 5);
+    }
+    return true;
+}
+
+inline sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Returns a TCP port on 127.0.0.1 that was free a moment ago.
+inline std::uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// One end of a TCP connection that reads and writes whole lines.
+class LineSocket {
+  public:
+    explicit LineSocket(int fd = -1) : fd_(fd) {}
+    ~LineSocket() { Close(); }
+    LineSocket(LineSocket&& other) noexcept : fd_(other.fd_), in_(std::move(other.in_)) {
+        other.fd_ = -1;
+    }
+    LineSocket& operator=(LineSocket&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        std::swap(in_, other.in_);
+        return *this;
+    }
+
+    // Connects to 127.0.0.1:port; false when nobody listens.
+    bool Connect(std::uint16_t port) {
+        Close();
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Loopback(port);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return true;
+        }
+        Close();
+        return false;
+    }
+    bool open() const { return fd_ >= 0; }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // Writes raw bytes (a line needs its own CRLF).
+    void Write(const std::string& bytes) {
+        std::size_t done = 0;
+        while (fd_ >= 0 && done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void WriteLine(const std::string& line) { Write(line + "\r\n"); }
+    // Reads what has arrived, without waiting; returns the complete lines (without CRLF).
+    // Sets closed when the other end has gone.
+    std::vector<std::string> ReadLines() {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        while (fd_ >= 0) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                closed = true;
+                break;
+            }
+            if (n < 0) break;
+            in_.append(buffer, static_cast<std::size_t>(n));
+        }
+        for (std::size_t end; (end = in_.find('\n')) != std::string::npos; in_.erase(0, end + 1)) {
+            std::string line = in_.substr(0, end);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    int fd() const { return fd_; }
+    bool closed = false;
+
+  private:
+    int fd_;
+    std::string in_;
+};
+
+// A listening socket on 127.0.0.1 for a scripted server.
+class Listener {
+  public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address = Loopback(0);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Returns a connection that is waiting, or a closed socket.
+    LineSocket TryAccept() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return LineSocket();
+        return LineSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    }
+
+  private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// An ngircd on 127.0.0.1 with its own config in a temporary folder; an IRC operator
+// "admin"/"secret" may KILL.
+class NgIrcd {
+  public:
+    static constexpr const char* kBinary = "/usr/sbin/ngircd";
+
+    NgIrcd() {
+        static std::atomic<int> counter{0};
+        dir_ = std::filesystem::temp_directory_path() /
+               ("infobot-ngircd-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        port_ = FreePort();
+        std::ofstream(dir_ / "motd") << "test server\n";
+        std::ofstream(dir_ / "ngircd.conf") << "[Global]\n"
+                                               "Name = irc.test\n"
+                                               "Info = infobot test server\n"
+                                               "Listen = 127.0.0.1\n"
+                                               "Ports = "
+                                            << port_
+                                            << "\n"
+                                               "MotdFile = "
+                                            << (dir_ / "motd").string()
+                                            << "\n"
+                                               "PidFile = "
+                                            << (dir_ / "ngircd.pid").string()
+                                            << "\n"
+                                               "ServerUID = "
+                                            << ::getuid()
+                                            << "\n"
+                                               "ServerGID = "
+                                            << ::getgid()
+                                            << "\n"
+                                               "[Limits]\n"
+                                               "MaxConnectionsIP = 0\n"
+                                               "MaxNickLength = 30\n"
+                                               "PingTimeout = 120\n"
+                                               "PongTimeout = 60\n"
+                                               "ConnectRetry = 60\n"
+                                               "[Options]\n"
+                                               "PAM = no\n"
+                                               "Ident = no\n"
+                                               "DNS = no\n"
+                                               "OperCanUseMode = yes\n"
+                                               "[Operator]\n"
+                                               "Name = admin\n"
+                                               "Password = secret\n";
+        Start();
+    }
+    ~NgIrcd() {
+        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    NgIrcd(const NgIrcd&) = delete;
+    NgIrcd& operator=(const NgIrcd&) = delete;
+
+    static bool Available() { return ::access(kBinary, X_OK) == 0; }
+    std::uint16_t port() const { return port_; }
+    const std::filesystem::path& dir() const { return dir_; }
+
+    void Start() {
+        const std::string config = (dir_ / "ngircd.conf").string();
+        const std::string log = (dir_ / "ngircd.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            FILE* out = std::freopen(log.c_str(), "a", stdout);
+            if (out) ::dup2(::fileno(stdout), 2);
+            ::execl(kBinary, kBinary, "-n", "-f", config.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Ready once it accepts a connection.
+        LineSocket probe;
+        WaitUntil([&] { return probe.Connect(port_); }, [] {}, 10);
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// A person on the IRC server: a blocking-free line socket that registers, joins and talks.
+class Person {
+  public:
+    explicit Person(std::string nick) : nick_(std::move(nick)) {}
+
+    const std::string& nick() const { return nick_; }
+    // Connects and registers; returns once the server has welcomed the nick (or failed).
+    bool SignOn(std::uint16_t port, const std::function<void()>& step) {
+        if (!socket_.Connect(port)) return false;
+        socket_.WriteLine("NICK " + nick_);
+        socket_.WriteLine("USER " + nick_ + " 0 * :test person");
+        return WaitFor([](const client::IrcMessage& m) { return m.command == "001"; }, step);
+    }
+    void Send(const std::string& line) { socket_.WriteLine(line); }
+    void Say(const std::string& channel, const std::string& text) {
+        Send("PRIVMSG " + channel + " :" + text);
+    }
+    bool Join(const std::string& channel, const std::function<void()>& step) {
+        Send("JOIN " + channel);
+        return WaitFor([&](const client::IrcMessage& m) { return m.command == "366"; }, step);
+    }
+
+    // Reads what has arrived (answering PINGs) into the record.
+    void Drain() {
+        for (const std::string& raw : socket_.ReadLines()) {
+            auto m = client::ParseIrcLine(raw);
+            if (!m) continue;
+            if (m->command == "PING") Send("PONG :" + (m->params.empty() ? "" : m->params[0]));
+            seen.push_back(*m);
+        }
+    }
+    // Waits until a message that matches arrives (looking at messages not yet consumed).
+    bool WaitFor(const std::function<bool(const client::IrcMessage&)>& match,
+                 const std::function<void()>& step, double seconds = 10) {
+        return WaitUntil(
+            [&] {
+                Drain();
+                for (; read_ < seen.size(); ++read_) {
+                    if (match(seen[read_])) {
+                        ++read_;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            step, seconds);
+    }
+    // The texts said in channel by from, since the last call.
+    std::vector<std::string> TextsFrom(const std::string& from) {
+        Drain();
+        std::vector<std::string> out;
+        for (; texts_read_ < seen.size(); ++texts_read_) {
+            const auto& m = seen[texts_read_];
+            if (m.command == "PRIVMSG" && m.nick == from && m.params.size() == 2) {
+                out.push_back(m.params[1]);
+            }
+        }
+        return out;
+    }
+
+    std::vector<client::IrcMessage> seen;
+
+  private:
+    std::string nick_;
+    LineSocket socket_;
+    std::size_t read_ = 0;
+    std::size_t texts_read_ = 0;
+};
+
+}  // namespace infobot::irctest

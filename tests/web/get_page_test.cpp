@@ -1,0 +1,196 @@
+#include "web/get_page.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "web/page_server.h"
+#include "web/weather_mod.h"
+
+namespace infobot {
+namespace {
+
+using std::chrono::steady_clock;
+
+// Short limits, so that a failing fetch costs a test little time.
+constexpr FetchLimits kQuick{std::chrono::milliseconds(1000), std::chrono::seconds(1), 1 << 20};
+
+// Remembers the last request a page server saw.
+class LastRequest {
+  public:
+    void Keep(const PageRequest& request) {
+        const std::lock_guard lock(mutex_);
+        request_ = request;
+    }
+    std::optional<PageRequest> Get() const {
+        const std::lock_guard lock(mutex_);
+        return request_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<PageRequest> request_;
+};
+
+std::string Url(const PageServer& server, const std::string& path) {
+    return "http://" + server.host() + path;
+}
+
+// A port on loopback that accepts connections (the kernel completes them) and never
+// answers: a hung server.
+class SilentPort {
+  public:
+    SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(fd_, generic, size) == 0 && ::listen(fd_, 4) == 0 &&
+            ::getsockname(fd_, generic, &size) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~SilentPort() { ::close(fd_); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(GetPage, ReturnsTheBodyReadAsUtf8ElseWindows1252) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string expected;
+    } const cases[] = {
+        {"plain", "<html>hello</html>", "<html>hello</html>"},
+        {"utf-8 stays", "caf\xC3\xA9 \xC2\xBA", "caf\xC3\xA9 \xC2\xBA"},
+        {"windows-1252 is converted", "caf\xE9 \x93quoted\x94",
+         "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D"},
+        {"empty body", "", ""},
+        {"longer than any buffer", std::string(100000, 'x'), std::string(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        PageServer server([&](const PageRequest&) {
+            return PageResponse{200, c.body, "text/html"};
+        });
+        ASSERT_TRUE(server.ok());
+        CurlFetcher fetcher(kQuick);
+        EXPECT_EQ(fetcher.GetPage(Url(server, "/page")), c.expected) << c.name;
+    }
+}
+
+TEST(GetPage, ReturnsTheBodyOfAnErrorPageLikeAnyOther) {
+    PageServer server([](const PageRequest&) {
+        return PageResponse{404, "no such page", "text/html"};
+    });
+    CurlFetcher fetcher(kQuick);
+    EXPECT_EQ(fetcher.GetPage(Url(server, "/missing")), "no such page");
+}
+
+TEST(GetPage, SendsNoUserAgentAndAsksForNothingCached) {
+    LastRequest last;
+    PageServer server([&](const PageRequest& request) {
+        last.Keep(request);
+        return PageResponse{};
+    });
+    CurlFetcher fetcher(kQuick);
+    fetcher.GetPage(Url(server, "/page"));
+    const auto request = last.Get();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->headers.count("user-agent"), 0U);
+    EXPECT_EQ(request->headers.at("cache-control"), "no-cache");
+    EXPECT_EQ(request->headers.at("pragma"), "no-cache");
+}
+
+TEST(GetPage, ChatInputStaysInsideThePathItIsPutInto) {
+    LastRequest last;
+    PageServer server([&](const PageRequest& request) {
+        last.Keep(request);
+        return PageResponse{200, "ok", "text/html"};
+    });
+    CurlFetcher fetcher(kQuick);
+    const struct Case {
+        const char* zip;
+        const char* target;
+    } cases[] = {
+        {"10001", "/weather/local/10001"},
+        {"1 2", "/weather/local/1%202"},
+        {"../../etc?x=1#top", "/weather/local/..%2F..%2Fetc%3Fx%3D1%23top"},
+        {"@other.example:80/", "/weather/local/%40other.example%3A80%2F"},
+        {"%41", "/weather/local/%2541"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fetcher.GetPage(WeatherAddress(server.host(), c.zip)), "ok") << c.zip;
+        const auto request = last.Get();
+        ASSERT_TRUE(request) << c.zip;
+        EXPECT_EQ(request->target, c.target);
+        EXPECT_EQ(request->path, "/weather/local/" + std::string(c.zip));
+    }
+}
+
+TEST(GetPage, FollowsRedirectsOnlyToWebAddresses) {
+    PageServer server([](const PageRequest& request) {
+        if (request.path == "/here") return PageResponse{200, "moved here", "text/html"};
+        const std::string to = request.path == "/to-web" ? "/here" : "file:///etc/hostname";
+        return PageResponse{302, "redirect body", "text/html", {{"Location", to}}};
+    });
+    CurlFetcher fetcher(kQuick);
+    EXPECT_EQ(fetcher.GetPage(Url(server, "/to-web")), "moved here");
+    EXPECT_EQ(fetcher.GetPage(Url(server, "/to-file")), "");
+}
+
+TEST(GetPage, IsEmptyWhenThePageCannotBeHad) {
+    int closed_port = 0;
+    {
+        PageServer gone([](const PageRequest&) { return PageResponse{}; });
+        closed_port = gone.port();
+    }
+    const std::string cases[] = {
+        "http://127.0.0.1:" + std::to_string(closed_port) + "/",  // nothing listens
+        "file:///etc/hostname",                                   // not a web address
+        "ftp://127.0.0.1/",
+        "gopher://127.0.0.1/",
+        "",
+        "http://",
+        "not a url",
+    };
+    CurlFetcher fetcher(kQuick);
+    for (const std::string& url : cases) {
+        const auto start = steady_clock::now();
+        EXPECT_EQ(fetcher.GetPage(url), "") << url;
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2)) << url;
+    }
+}
+
+TEST(GetPage, AServerThatNeverAnswersCostsAtMostTheIdleTime) {
+    SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    CurlFetcher fetcher(kQuick);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(fetcher.GetPage("http://127.0.0.1:" + std::to_string(silent.port()) + "/"), "");
+    const auto spent = steady_clock::now() - start;
+    EXPECT_GE(spent, std::chrono::milliseconds(900));
+    EXPECT_LT(spent, std::chrono::seconds(3));
+}
+
+TEST(GetPage, KeepsNoMoreThanTheBodyLimit) {
+    PageServer server([](const PageRequest&) {
+        return PageResponse{200, std::string(5000, 'a') + std::string(5000, 'b'), "text/html"};
+    });
+    CurlFetcher fetcher({std::chrono::milliseconds(1000), std::chrono::seconds(1), 6000});
+    EXPECT_EQ(fetcher.GetPage(Url(server, "/big")),
+              std::string(5000, 'a') + std::string(1000, 'b'));
+}
+
+}  // namespace
+}  // namespace infobot
