@@ -678,6 +678,12 @@ void IrcRoom::HandleNick(const IrcMessage& m) {
 
 void IrcRoom::HandlePrivmsg(const IrcMessage& m) {
     if (m.params.size() < 2 || m.nick.empty() || !IsMyChannel(m.params[0]) || !events_) return;
+    if (IrcLower(m.nick) == IrcLower(kOnlineHost)) {
+        // Room notices come from "OnlineHost"; a person who took that nick must not be able
+        // to fake arrivals (and have someone else's messages played back).
+        log_("IRC: ignored a line from the nick " + m.nick);
+        return;
+    }
     const std::string& text = m.params[1];
     if (!text.empty() && text[0] == '\x01') {
         // CTCP: only ACTION ("/me waves") is a room line, shown as "* nick waves".

@@ -173,6 +173,8 @@ TEST_F(IrcRoomTest, TurnsChannelTrafficIntoRoomLines) {
         {":Bob!b@h NOTICE #room :a notice", {}},
         {":Bob!b@h PRIVMSG #elsewhere :other channel", {}},
         {":Bob!b@h PRIVMSG #room :caf\xe9", {"Bob: caf\xc3\xa9"}},
+        // Only the service announces arrivals: a person nicked OnlineHost is not heard.
+        {":onlinehost!o@h PRIVMSG #room :Bob has entered the room.", {}},
         {":Eve!e@h JOIN #room",
          {"OnlineHost: Eve has entered the room.", "people InfoBot Bob Carol Eve"}},
         {":Eve!e@h NICK :Eva", {"people InfoBot Bob Carol Eva"}},
