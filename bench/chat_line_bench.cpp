@@ -39,7 +39,8 @@ struct Rig {
     Bot bot;
 
     Rig(int members, int banned)
-        : bot(BotServices{desk, clock, settings, pages, [] { return 0.5; }, [] {}, [](std::string_view) {}},
+        : bot(BotServices{desk, clock, settings, pages, [] { return 0.5; }, [] {},
+                          [](std::string_view) {}},
               "/nonexistent-infobot-bench", 0) {
         client.SignOn("InfoBot");
         for (int i = 0; i < members; ++i) {

@@ -33,7 +33,8 @@ void Aol::SendOneLine(std::string_view text) {
         clock_.Idle();
     }
     const std::string line(text);
-    desktop_.SendMessage(input, desktop::WM_SETTEXT, 0, reinterpret_cast<desktop::LParam>(line.c_str()));
+    desktop_.SendMessage(input, desktop::WM_SETTEXT, 0,
+                         reinterpret_cast<desktop::LParam>(line.c_str()));
     desktop_.SendMessage(input, desktop::WM_CHAR, 13, 0);
     Pause(pace_);
 }
@@ -72,7 +73,8 @@ std::string Aol::ReadWindowText(Hwnd window) {
     const auto copied = desktop_.SendMessage(window, desktop::WM_GETTEXT, buffer.size(),
                                              reinterpret_cast<desktop::LParam>(buffer.data()));
     if (copied <= 0) return {};
-    return DecodeText(std::string_view(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(copied), buffer.size() - 1)));
+    return DecodeText(std::string_view(
+        buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(copied), buffer.size() - 1)));
 }
 
 std::string Aol::WindowTitle(Hwnd window) {

@@ -13,7 +13,8 @@ void ChatScan::Start() {
     if (timer_ != 0) return;
     room_ = aol_.FindChatRoom();
     view_ = room_ == 0 ? 0 : aol_.desktop().FindWindowEx(room_, 0, desktop::kChatViewClass);
-    next_ = static_cast<std::uintptr_t>(aol_.desktop().SendMessage(view_, desktop::CV_GETNEXTINDEX, 0, 0));
+    next_ = static_cast<std::uintptr_t>(
+        aol_.desktop().SendMessage(view_, desktop::CV_GETNEXTINDEX, 0, 0));
     timer_ = aol_.desktop().SetTimer([this] { Scan(); });
 }
 
@@ -40,7 +41,8 @@ bool ChatScan::HasUnread() {
     const Hwnd view = CurrentView();
     if (view == 0) return false;
     auto& desk = aol_.desktop();
-    return static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0)) > next_;
+    return static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0)) >
+           next_;
 }
 
 void ChatScan::Scan() {
@@ -48,10 +50,12 @@ void ChatScan::Scan() {
     scanning_ = true;
     auto& desk = aol_.desktop();
     for (Hwnd view = CurrentView(); view != 0; view = CurrentView()) {
-        const auto next = static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0));
+        const auto next =
+            static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0));
         if (next_ >= next) break;
         desktop::ChatViewLine line;
-        if (desk.SendMessage(view, desktop::CV_GETLINE, next_, reinterpret_cast<desktop::LParam>(&line)) == 0) {
+        if (desk.SendMessage(view, desktop::CV_GETLINE, next_,
+                             reinterpret_cast<desktop::LParam>(&line)) == 0) {
             // Scrolled out of the view before it was read: go on from the oldest line held.
             const auto first = static_cast<std::uintptr_t>(
                 desk.SendMessage(view, desktop::CV_GETFIRSTINDEX, 0, 0));

@@ -21,7 +21,8 @@ int SwitchNumber(std::string_view text) {
 // Returns the rest of line after command and a blank, trimmed; nullopt when line is not
 // that command.
 std::optional<std::string> CommandArgument(const std::string& line, std::string_view command) {
-    if (line.size() <= command.size() || !StartsWith(line, command) || line[command.size()] != ' ') {
+    if (line.size() <= command.size() || !StartsWith(line, command) ||
+        line[command.size()] != ' ') {
         return std::nullopt;
     }
     return TrimBlanks(std::string_view(line).substr(command.size() + 1));

@@ -25,7 +25,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
-            if (!value(v) || v.rfind("irc://", 0) != 0) return "--irc needs irc://HOST[:PORT]/CHANNEL";
+            if (!value(v) || v.rfind("irc://", 0) != 0)
+                return "--irc needs irc://HOST[:PORT]/CHANNEL";
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
@@ -84,7 +85,8 @@ std::string HelpText() {
            "  --help                this text\n"
            "\n"
            "Settings (key = default):\n";
-    for (const auto& [key, value] : Settings::Defaults()) out << "  " << key << " = " << value << "\n";
+    for (const auto& [key, value] : Settings::Defaults())
+        out << "  " << key << " = " << value << "\n";
     return out.str();
 }
 
@@ -97,7 +99,8 @@ std::filesystem::path ProgramFolder() {
 
 std::vector<std::string> LoadSettings(const Options& options, Settings& settings) {
     std::vector<std::string> problems;
-    const std::filesystem::path data_dir = options.data_dir.empty() ? ProgramFolder() : options.data_dir;
+    const std::filesystem::path data_dir =
+        options.data_dir.empty() ? ProgramFolder() : options.data_dir;
     const std::filesystem::path file = options.config.value_or(data_dir / "infobot.ini");
     std::ifstream in(file, std::ios::binary);
     if (in) {

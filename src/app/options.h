@@ -15,8 +15,8 @@ struct Options {
     bool console = false;
     bool headless = false;
     bool help = false;
-    bool sample_pages = false;  // serve the sample pages on loopback and point the hosts there
-    std::string irc;            // irc://HOST[:PORT]/CHANNEL; empty: the local room
+    bool sample_pages = false;       // serve the sample pages on loopback and point the hosts there
+    std::string irc;                 // irc://HOST[:PORT]/CHANNEL; empty: the local room
     std::filesystem::path data_dir;  // empty: the program's folder
     std::string screen_name = "InfoBot";
     std::string room = "Lobby";

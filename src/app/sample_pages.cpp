@@ -7,11 +7,11 @@ namespace infobot {
 namespace {
 
 class ServedSamplePages final : public SamplePages {
-  public:
+public:
     ServedSamplePages() : server_(AnswerFromSamplePages) {}
     const PageServer& server() const { return server_; }
 
-  private:
+private:
     PageServer server_;
 };
 

@@ -11,7 +11,7 @@
 namespace infobot {
 
 class SamplePages {
-  public:
+public:
     virtual ~SamplePages() = default;
     // Starts the page server and points every web host of settings at it; nullptr (with a
     // line in log) when it cannot start.

@@ -13,15 +13,19 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     client_ = std::make_unique<client::SimClient>(desktop_, *room_);
     client_->SignOn(options.screen_name);
     poll_timer_ = desktop_.SetTimer([this] { room_->Poll(); });
-    BotServices services{desktop_,
-                         clock_,
-                         settings_,
-                         fetcher_,
-                         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
-                         std::move(end_program),
-                         [this](std::string_view message) { log_ << message << "\n"; log_.flush(); }};
-    bot_ = std::make_unique<Bot>(services, options.data_dir.empty() ? ProgramFolder() : options.data_dir,
-                                 options.pace);
+    BotServices services{
+        desktop_,
+        clock_,
+        settings_,
+        fetcher_,
+        [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
+        std::move(end_program),
+        [this](std::string_view message) {
+            log_ << message << "\n";
+            log_.flush();
+        }};
+    bot_ = std::make_unique<Bot>(
+        services, options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
 }
 
 Session::~Session() {

@@ -42,7 +42,8 @@ void BotState::SetCheck(int n, bool ticked) {
 }
 
 void BotState::ResetChecks() {
-    for (int n = 1; n <= kSwitchCount; ++n) SetCheck(n, kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
+    for (int n = 1; n <= kSwitchCount; ++n)
+        SetCheck(n, kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
 }
 
 void RecountMembers(BotState& state) {

@@ -59,8 +59,8 @@ double SystemClock::SecondsSinceMidnight() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
-    const auto fraction = std::chrono::duration<double>(
-        now - std::chrono::system_clock::from_time_t(seconds));
+    const auto fraction =
+        std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds));
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction.count();
 }
 
@@ -88,15 +88,19 @@ DateTime FromSerialSeconds(long long serial) {
     const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    return {y, m, d, static_cast<int>(rest / 3600), static_cast<int>(rest % 3600 / 60),
+    return {y,
+            m,
+            d,
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest % 3600 / 60),
             static_cast<int>(rest % 60)};
 }
 
 std::string FormatDateTime(const DateTime& t) {
     const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d:%02d %s", t.month, t.day, t.year,
-                  hour12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
+    std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d:%02d %s", t.month, t.day, t.year, hour12,
+                  t.minute, t.second, t.hour < 12 ? "AM" : "PM");
     return buffer;
 }
 

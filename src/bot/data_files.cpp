@@ -104,7 +104,7 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Reads the values of Records.txt one by one.
 class FieldReader {
-  public:
+public:
     explicit FieldReader(std::string_view text) : text_(text) {}
 
     // Reads the next value into value; false at the end of the text.
@@ -145,7 +145,7 @@ class FieldReader {
         return true;
     }
 
-  private:
+private:
     std::size_t LineEndFrom(std::size_t from) const {
         for (std::size_t i = from; i < text_.size(); ++i) {
             if (IsLineEnd(text_[i])) return i;

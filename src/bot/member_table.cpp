@@ -16,7 +16,7 @@ bool SenderKey::Matches(const MemberRow& row) const {
 }
 
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,
-                                             std::size_t from) {
+                                            std::size_t from) {
     const SenderKey key(screen_name);
     for (std::size_t i = from; i < table.size(); ++i) {
         if (key.Matches(table[i])) return i;

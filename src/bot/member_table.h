@@ -46,7 +46,9 @@ struct MemberRow {
 using MemberTable = std::vector<MemberRow>;
 
 // Column of message slot n (1 to 5).
-constexpr Column MessageSlot(int n) { return static_cast<Column>(kMSG1 + static_cast<std::size_t>(n - 1)); }
+constexpr Column MessageSlot(int n) {
+    return static_cast<Column>(kMSG1 + static_cast<std::size_t>(n - 1));
+}
 
 // The sender side of the member lookup: a row belongs to the sender when its SN list
 // contains the sender's screen name key followed by a comma, case ignored, anywhere.
@@ -62,7 +64,7 @@ private:
 
 // Returns the index of the first row at or after from that belongs to screen_name.
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,
-                                             std::size_t from = 0);
+                                            std::size_t from = 0);
 
 // Returns the indices of all rows that belong to screen_name, in table order.
 std::vector<std::size_t> RowsOfSender(const MemberTable& table, std::string_view screen_name);

@@ -66,8 +66,8 @@ std::vector<std::string> Settings::LoadIni(std::string_view text) {
         line = line.substr(first);
         if (line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
         if (!SetFromText(line)) {
-            problems.push_back("line " + std::to_string(number) + ": not a known key=value: " +
-                               DecodeText(line));
+            problems.push_back("line " + std::to_string(number) +
+                               ": not a known key=value: " + DecodeText(line));
         }
     }
     return problems;

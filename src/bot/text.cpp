@@ -25,7 +25,9 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
 
 // Decodes the character at text[i]; a stray byte decodes to itself.
 char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t length) {
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+    const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+    };
     switch (length) {
         case 2:
             return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);

@@ -52,8 +52,7 @@ std::string TrimBlanks(std::string_view text);
 
 // Returns text with every occurrence of find replaced by replacement, working from the
 // left and looking again at the rebuilt text after each replacement.
-std::string ReplaceText(std::string_view text, std::string_view find,
-                        std::string_view replacement);
+std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement);
 
 // Returns text with every blank removed; other white space stays.
 std::string StripSpaces(std::string_view text);

@@ -30,7 +30,7 @@ struct BotServices {
 };
 
 class Bot {
-  public:
+public:
     // data_dir: the folder of the data files; pace: seconds to pause after each reply.
     Bot(BotServices services, std::filesystem::path data_dir, int pace);
     Bot(const Bot&) = delete;
@@ -53,7 +53,7 @@ class Bot {
     ChatIntake& intake() { return intake_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
 
-  private:
+private:
     std::filesystem::path DataFile(std::string_view name) const;
     // Logs a failed load or save to the operator's log; returns whether it succeeded.
     bool Log(const FileStatus& status);

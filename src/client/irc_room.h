@@ -47,7 +47,7 @@ struct IrcRoomOptions {
 };
 
 class IrcRoom final : public RoomService {
-  public:
+public:
     using TimeSource = std::function<double()>;  // monotonic seconds
     using Log = std::function<void(std::string_view)>;
 
@@ -77,7 +77,7 @@ class IrcRoom final : public RoomService {
     const std::vector<std::string>& people() const { return people_; }
     bool echo_message() const { return echo_message_; }
 
-  private:
+private:
     enum class State { kIdle, kConnecting, kRegistering, kRegistered, kWaiting, kQuit };
     // Control lines belong to one connection; channel lines wait for the channel, across
     // reconnects; QUIT goes after everything before it.

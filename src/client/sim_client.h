@@ -36,7 +36,7 @@ inline constexpr int kEjectIcon = 13;
 inline constexpr char kPrivateRoomPrefix[] = "aol://2719:2-2-";
 
 class SimClient final : public RoomEvents {
-  public:
+public:
     SimClient(desktop::SimDesktop& desktop, RoomService& service);
     ~SimClient() override;
     SimClient(const SimClient&) = delete;
@@ -78,7 +78,7 @@ class SimClient final : public RoomEvents {
     static constexpr std::size_t kScrollback = 2000;
     const std::deque<desktop::ChatViewLine>& transcript() const { return transcript_; }
 
-  private:
+private:
     std::optional<desktop::LResult> InputBoxProc(std::uint32_t message, desktop::WParam wparam,
                                                  desktop::LParam lparam);
     std::optional<desktop::LResult> ViewProc(std::uint32_t message, desktop::WParam wparam,

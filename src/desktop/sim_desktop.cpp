@@ -84,7 +84,8 @@ int SimDesktop::GetWindowTextLength(Hwnd window) {
 int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max_count) {
     const Window* w = Find(window);
     if (!w || !buffer || max_count <= 0) return 0;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(max_count - 1), w->title.size());
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(max_count - 1), w->title.size());
     std::memcpy(buffer, w->title.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
@@ -110,7 +111,8 @@ bool SimDesktop::ReadProcessMemory(ProcessHandle process, std::uint64_t address,
     const auto handle = handles_.find(process);
     if (handle == handles_.end()) return false;
     const Process& p = processes_.at(handle->second);
-    auto block = p.blocks.upper_bound(static_cast<std::uint32_t>(std::min<std::uint64_t>(address, UINT32_MAX)));
+    auto block = p.blocks.upper_bound(
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(address, UINT32_MAX)));
     if (block == p.blocks.begin() || address > UINT32_MAX) return false;
     --block;
     const std::uint64_t offset = address - block->first;
@@ -159,8 +161,8 @@ Hwnd SimDesktop::CreateWindow(std::string class_name, std::string title, Hwnd pa
                               ProcessId owner, WindowProc proc) {
     const Hwnd handle = next_window_;
     next_window_ += 2;
-    windows_[handle] = Window{std::move(class_name), std::move(title), parent, owner,
-                              std::move(proc), {}};
+    windows_[handle] =
+        Window{std::move(class_name), std::move(title), parent, owner, std::move(proc), {}};
     Siblings(parent).push_back(handle);
     return handle;
 }

@@ -21,7 +21,7 @@ struct FetchLimits {
 };
 
 class CurlFetcher final : public PageFetcher {
-  public:
+public:
     explicit CurlFetcher(FetchLimits limits = {});
     ~CurlFetcher() override;
     CurlFetcher(const CurlFetcher&) = delete;
@@ -32,7 +32,7 @@ class CurlFetcher final : public PageFetcher {
     // before a failure part-way; empty when nothing arrived.
     std::string GetPage(const std::string& url) override;
 
-  private:
+private:
     FetchLimits limits_;
 };
 

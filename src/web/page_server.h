@@ -31,7 +31,7 @@ struct PageResponse {
 };
 
 class PageServer {
-  public:
+public:
     using Handler = std::function<PageResponse(const PageRequest&)>;
 
     // Starts serving on 127.0.0.1 at a free port. The handler runs on the server's threads.
@@ -47,7 +47,7 @@ class PageServer {
     // Returns "127.0.0.1:" and the port: what a host setting takes.
     std::string host() const;
 
-  private:
+private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::atomic<bool> finished_{false};

@@ -42,14 +42,14 @@ std::string WeatherReply(const WeatherValues& values);
 
 // The weather lookup, keeping the last values from one lookup to the next.
 class WeatherMod {
-  public:
+public:
     // Fetches the local-weather page for zip and cuts the values out of it. Returns false,
     // leaving the values as they were, when no page came.
     bool Lookup(PageFetcher& fetcher, std::string_view host, std::string_view zip);
 
     const WeatherValues& values() const { return values_; }
 
-  private:
+private:
     WeatherValues values_;
 };
 

@@ -32,8 +32,16 @@ TEST(ChatSend, WrapsAndSplitsLongReplies) {
          {open + long_one.substr(0, 1860) + close,
           open + open + long_one.substr(1860) + close + close}},
         // Lengths count characters, not bytes: 232 two-byte characters are not wrapped.
-        {[] { std::string s; for (int i = 0; i < 232; ++i) s += "é"; return s; }(),
-         {[] { std::string s; for (int i = 0; i < 232; ++i) s += "é"; return s; }()}},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 232; ++i) s += "é";
+             return s;
+         }(),
+         {[] {
+             std::string s;
+             for (int i = 0; i < 232; ++i) s += "é";
+             return s;
+         }()}},
     };
     Harness h;
     for (const Case& c : cases) {

@@ -25,9 +25,7 @@ TEST(MemberLookup, BySenderIsACaseFreeSubstringTestOnTheKey) {
     } const cases[] = {
         {"Bob", 0},        // "bob," lies inside "bigbob,"
         {"bob smith", 1},  // blanks removed, case ignored
-        {"BOB2", 1},
-        {"bob3", std::nullopt},
-        {"Big", std::nullopt},  // "big," is not there
+        {"BOB2", 1},      {"bob3", std::nullopt}, {"Big", std::nullopt},  // "big," is not there
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FirstRowOfSender(table, c.sender), c.row) << c.sender;
@@ -71,7 +69,8 @@ TEST(BotState, StartsWithTheDocumentedTicks) {
 TEST(SortedList, KeepsCaseFreeOrderAndDropsNeighbouringTwins) {
     SortedList list;
     for (const char* entry : {"zorv", "Bob", "alice", "bob", "Carol", "bob"}) list.Add(entry);
-    EXPECT_EQ(list.entries(), (std::vector<std::string>{"alice", "Bob", "bob", "bob", "Carol", "zorv"}));
+    EXPECT_EQ(list.entries(),
+              (std::vector<std::string>{"alice", "Bob", "bob", "bob", "Carol", "zorv"}));
     list.RemoveDuplicates();
     EXPECT_EQ(list.entries(), (std::vector<std::string>{"alice", "Bob", "bob", "Carol", "zorv"}));
     list.RemoveAt(99);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder for one test, removed afterwards.
 class DataFilesTest : public ::testing::Test {
-  protected:
+protected:
     DataFilesTest() {
         static std::atomic<int> counter{0};
         dir_ = fs::temp_directory_path() /
@@ -315,7 +315,7 @@ TEST_F(DataFilesTest, AFailedSaveKeepsTheRowsAndSaysWhy) {
 
 // Limits the size of files this process may write, for the life of the object.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
         old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
@@ -328,7 +328,7 @@ class FileSizeLimit {
         std::signal(SIGXFSZ, old_handler_);
     }
 
-  private:
+private:
     rlimit old_{};
     void (*old_handler_)(int) = nullptr;
 };

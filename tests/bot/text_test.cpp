@@ -18,9 +18,9 @@ TEST(Text, CountFieldsCountsOneCharacterDelimiters) {
         std::int16_t ignore_case;
         int expected;
     } const cases[] = {
-        {"", ",", 0, 0},           {"a,", ",", 0, 1},        {"BobSmith,bob2,", ",", 0, 2},
-        {"a,,b", ",", 0, 2},       {"a,b", ",,", 0, 0},      {"a,b", "", 0, 0},
-        {"aAa", "a", 0, 3},        {"aAa", "a", 1, 2},       {"é,é", ",", 0, 1},
+        {"", ",", 0, 0},     {"a,", ",", 0, 1},   {"BobSmith,bob2,", ",", 0, 2},
+        {"a,,b", ",", 0, 2}, {"a,b", ",,", 0, 0}, {"a,b", "", 0, 0},
+        {"aAa", "a", 0, 3},  {"aAa", "a", 1, 2},  {"é,é", ",", 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountFields(c.text, c.delimiter, c.ignore_case), c.expected)
@@ -67,12 +67,14 @@ TEST(Text, DecodeTextReadsWindows1252WhenNotUtf8) {
     EXPECT_EQ(DecodeText("caf\xc3\xa9"), "café");
     EXPECT_EQ(DecodeText("caf\xe9"), "café");
     EXPECT_EQ(DecodeText("\x80 \x93q\x94"), "€ “q”");
-    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
+    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // overlong
     EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
 }
 
 TEST(Text, StrayBytesNeverBreakTheHelpers) {
-    const std::string bad = "a\xff\xfe" "b\xc3";
+    const std::string bad =
+        "a\xff\xfe"
+        "b\xc3";
     EXPECT_EQ(CharCount(bad), 5u);
     EXPECT_EQ(Mid(bad, 4), "b\xc3");
     EXPECT_EQ(LCase("A\xff"), "a\xff");

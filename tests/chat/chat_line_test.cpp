@@ -12,20 +12,20 @@ using testing::Lines;
 
 TEST(ChatLine, TheCommandWordTableIsCompleteAndInOrder) {
     const std::vector<std::string_view> expected = {
-        "handle",  "del",       "voice",     "devoice",   "op",       "deop",     "msg",
-        "msgall",  "ban",       "unban",     "seen",      "whois",    "info",     "read",
-        "enter",   "roomenter", "link",      "google",    "yahoo",    "altavista", "ebay",
-        "askjeeves", "addquote", "allenter", "website",   "addsn",    "pr",       "weather",
-        "definition", "synonyms", "antonyms", "newhandle", "sn",      "horoscope", "remsn",
-        "x",       "unx",       "eject",     "addaim",    "remaim",   "aim",      "name"};
+        "handle",     "del",       "voice",    "devoice",   "op",     "deop",      "msg",
+        "msgall",     "ban",       "unban",    "seen",      "whois",  "info",      "read",
+        "enter",      "roomenter", "link",     "google",    "yahoo",  "altavista", "ebay",
+        "askjeeves",  "addquote",  "allenter", "website",   "addsn",  "pr",        "weather",
+        "definition", "synonyms",  "antonyms", "newhandle", "sn",     "horoscope", "remsn",
+        "x",          "unx",       "eject",    "addaim",    "remaim", "aim",       "name"};
     ASSERT_EQ(kCommandTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(kCommandTable[i].word, expected[i]) << "entry " << i + 1;
         EXPECT_NE(kCommandTable[i].handler, nullptr);
     }
     const std::vector<std::string_view> whole = {
-        "lock", "unlock", "room arrival", "room departure", "banlist", "quote", "clearban",
-        "clearquotes", "status", "help", "oplist", "vlist", "exit"};
+        "lock",        "unlock", "room arrival", "room departure", "banlist", "quote", "clearban",
+        "clearquotes", "status", "help",         "oplist",         "vlist",   "exit"};
     ASSERT_EQ(kWholeLineTable.size(), whole.size());
     for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(kWholeLineTable[i].name, whole[i]);
 }
@@ -79,10 +79,9 @@ TEST(ChatLine, BannedSendersByScreenNameOrByHandle) {
         const char* sender;
         bool banned;
     } const cases[] = {
-        {"Bad Guy", true},    // blanks and case do not matter for the screen name
-        {"BADGUY", true},
-        {"nice name", true},  // the handle of the sender's row is banned
-        {"Other", true},      // handles compare whole, blanks kept, case ignored
+        {"Bad Guy", true},  // blanks and case do not matter for the screen name
+        {"BADGUY", true},     {"nice name", true},  // the handle of the sender's row is banned
+        {"Other", true},       // handles compare whole, blanks kept, case ignored
         {"EvilHandle", true},  // the entry's blanks go too when screen names are compared
         {"Good Guy", false},
     };
@@ -103,9 +102,15 @@ TEST(ChatLine, EveryLineRecountsEvenFromTheBanned) {
 
 TEST(ChatLine, OddLinesAreIgnoredWithoutHarm) {
     Harness h;
-    const std::string odd[] = {"", "   ", ".", ". ", std::string(100000, '.'),
-                               "." + std::string(5000, 'x') + " y", "\xff\xfe\x80 .handle",
-                               std::string("\0.x", 3), ".handle \xc3"};
+    const std::string odd[] = {"",
+                               "   ",
+                               ".",
+                               ". ",
+                               std::string(100000, '.'),
+                               "." + std::string(5000, 'x') + " y",
+                               "\xff\xfe\x80 .handle",
+                               std::string("\0.x", 3),
+                               ".handle \xc3"};
     for (const std::string& line : odd) {
         h.bot().intake().ChatLine("Guest", line);
         h.bot().intake().ChatLine(line, line);

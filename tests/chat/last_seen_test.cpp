@@ -16,7 +16,7 @@ DateTime After(const DateTime& t, long long seconds) {
 
 // Ann (row 0) asks about Bob (row 1).
 class LastSeenTest : public ::testing::Test {
-  protected:
+protected:
     LastSeenTest() {
         h.AddMember("Ann", "Ann,");
         h.AddMember("Bob", "bob1,");

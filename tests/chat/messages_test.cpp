@@ -36,7 +36,7 @@ std::string Repeat(std::string_view piece, int times) {
 
 // Alice (row 0) writes to Bob (row 1).
 class MessagesTest : public ::testing::Test {
-  protected:
+protected:
     MessagesTest() {
         h.AddMember("Alice", "AliceSmith,");
         h.AddMember("Bob", "bob1,");

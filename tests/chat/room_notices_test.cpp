@@ -32,7 +32,7 @@ constexpr const char* kOldSeen = "1/1/2004 9:00:00 AM|Elsewhere";
 
 // Bob Smith's row is 0.
 class RoomNoticesTest : public ::testing::Test {
-  protected:
+protected:
     RoomNoticesTest() {
         h.AddMember("Bob", "BobSmith,");
         bob()[kSeen] = kOldSeen;

@@ -16,7 +16,9 @@ struct Fixture : ::testing::Test {
     std::vector<std::string> shown;
 
     void SetUp() override {
-        client.on_line = [this](const std::string& s, const std::string& t) { shown.push_back(s + ": " + t); };
+        client.on_line = [this](const std::string& s, const std::string& t) {
+            shown.push_back(s + ": " + t);
+        };
         client.SignOn("Info Bot");
     }
     std::vector<std::string> ClassesOf(Hwnd parent) {
@@ -59,8 +61,8 @@ TEST_F(Fixture, EnterSendsTheInputBoxToTheRoomAndEmptiesIt) {
     room.SayAs("Bob", "hi");
     room.Leave("Bob");
     EXPECT_EQ(shown, (std::vector<std::string>{"Info Bot: hello all",
-                                               "OnlineHost: Bob has entered the room.",
-                                               "Bob: hi", "OnlineHost: Bob has left the room."}));
+                                               "OnlineHost: Bob has entered the room.", "Bob: hi",
+                                               "OnlineHost: Bob has left the room."}));
 }
 
 TEST_F(Fixture, TranscriptViewHandsOutLinesByIndex) {
@@ -69,9 +71,13 @@ TEST_F(Fixture, TranscriptViewHandsOutLinesByIndex) {
     room.SayAs("Bob", "two");
     EXPECT_EQ(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0), 2);
     desktop::ChatViewLine line;
-    ASSERT_EQ(desk.SendMessage(view, desktop::CV_GETLINE, 1, reinterpret_cast<desktop::LParam>(&line)), 1);
+    ASSERT_EQ(
+        desk.SendMessage(view, desktop::CV_GETLINE, 1, reinterpret_cast<desktop::LParam>(&line)),
+        1);
     EXPECT_EQ(line.text, "two");
-    EXPECT_EQ(desk.SendMessage(view, desktop::CV_GETLINE, 2, reinterpret_cast<desktop::LParam>(&line)), 0);
+    EXPECT_EQ(
+        desk.SendMessage(view, desktop::CV_GETLINE, 2, reinterpret_cast<desktop::LParam>(&line)),
+        0);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ MemberRow Row(std::string handle, std::string sns) {
 }
 
 class Form1Test : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         EnsureApplication();
         form = std::make_unique<Form1>(state);
@@ -236,7 +236,7 @@ TEST_F(Form1Test, TheLeftButtonDragsTheWindowByItsBackgroundAndFrame) {
 
 // The whole demo: the bot, the simulated client in a local room, and both windows.
 class DemoTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         EnsureApplication();
         dir = std::filesystem::temp_directory_path() /
@@ -335,7 +335,7 @@ TEST_F(DemoTest, ClosingTheWindowShutsTheBotDown) {
 
 // With the bot pausing a second after each reply, as it does by default.
 class PacedDemoTest : public DemoTest {
-  protected:
+protected:
     int Pace() const override { return 1; }
 };
 

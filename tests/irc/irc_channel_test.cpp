@@ -28,7 +28,7 @@ std::string HelpReply(const std::string& name) {
 // The bot on the simulated client in an IRC channel (the wiring of the app's session, with
 // a fake clock for the bot and a temporary data folder).
 class IrcBot {
-  public:
+public:
     explicit IrcBot(std::uint16_t port, std::string screen_name = "InfoBot")
         : data_dir_(std::filesystem::temp_directory_path() /
                     ("infobot-irc-" + std::to_string(::getpid()) + "-" + std::to_string(port))),
@@ -79,7 +79,7 @@ class IrcBot {
     Lines transcript;
     Lines log;
 
-  private:
+private:
     std::filesystem::path data_dir_;
     desktop::SimDesktop desktop_;
     client::IrcRoom room_;
@@ -91,7 +91,7 @@ class IrcBot {
 };
 
 class IrcChannelTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!NgIrcd::Available()) GTEST_SKIP() << "ngircd is not installed";
         server_ = std::make_unique<NgIrcd>();

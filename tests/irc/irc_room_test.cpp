@@ -18,7 +18,7 @@ using client::IrcRoomOptions;
 using Lines = std::vector<std::string>;
 
 class Recorder final : public client::RoomEvents {
-  public:
+public:
     void OnSignedOn(const std::string& name) override { events.push_back("signed on " + name); }
     void OnJoined(const std::string& title) override { events.push_back("joined " + title); }
     void OnLine(const std::string& sender, const std::string& text) override {
@@ -37,12 +37,12 @@ class Recorder final : public client::RoomEvents {
     }
     Lines events;
 
-  private:
+private:
     std::size_t read_ = 0;
 };
 
 class IrcRoomTest : public ::testing::Test {
-  protected:
+protected:
     void Make(IrcRoomOptions options = {}) {
         options.address = {"127.0.0.1", listener_.port(), "#room"};
         room_ = std::make_unique<IrcRoom>(

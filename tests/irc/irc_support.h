@@ -62,7 +62,7 @@ inline std::uint16_t FreePort() {
 
 // One end of a TCP connection that reads and writes whole lines.
 class LineSocket {
-  public:
+public:
     explicit LineSocket(int fd = -1) : fd_(fd) {}
     ~LineSocket() { Close(); }
     LineSocket(LineSocket&& other) noexcept : fd_(other.fd_), in_(std::move(other.in_)) {
@@ -124,14 +124,14 @@ class LineSocket {
     int fd() const { return fd_; }
     bool closed = false;
 
-  private:
+private:
     int fd_;
     std::string in_;
 };
 
 // A listening socket on 127.0.0.1 for a scripted server.
 class Listener {
-  public:
+public:
     Listener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
@@ -155,7 +155,7 @@ class Listener {
         return LineSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
     }
 
-  private:
+private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
@@ -163,7 +163,7 @@ class Listener {
 // An ngircd on 127.0.0.1 with its own config in a temporary folder; an IRC operator
 // "admin"/"secret" may KILL.
 class NgIrcd {
-  public:
+public:
     static constexpr const char* kBinary = "/usr/sbin/ngircd";
 
     NgIrcd() {
@@ -243,7 +243,7 @@ class NgIrcd {
         pid_ = -1;
     }
 
-  private:
+private:
     std::filesystem::path dir_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
@@ -251,7 +251,7 @@ class NgIrcd {
 
 // A person on the IRC server: a blocking-free line socket that registers, joins and talks.
 class Person {
-  public:
+public:
     explicit Person(std::string nick) : nick_(std::move(nick)) {}
 
     const std::string& nick() const { return nick_; }
@@ -311,7 +311,7 @@ class Person {
 
     std::vector<client::IrcMessage> seen;
 
-  private:
+private:
     std::string nick_;
     LineSocket socket_;
     std::size_t read_ = 0;

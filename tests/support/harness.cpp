@@ -1,8 +1,9 @@
 #include "support/harness.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace infobot::testing {
 
@@ -16,8 +17,9 @@ namespace {
 
 std::filesystem::path FreshDataFolder() {
     static std::atomic<int> counter{0};
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("infobot-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("infobot-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

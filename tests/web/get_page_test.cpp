@@ -22,7 +22,7 @@ constexpr FetchLimits kQuick{std::chrono::milliseconds(1000), std::chrono::secon
 
 // Remembers the last request a page server saw.
 class LastRequest {
-  public:
+public:
     void Keep(const PageRequest& request) {
         const std::lock_guard lock(mutex_);
         request_ = request;
@@ -32,7 +32,7 @@ class LastRequest {
         return request_;
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::optional<PageRequest> request_;
 };
@@ -44,7 +44,7 @@ std::string Url(const PageServer& server, const std::string& path) {
 // A port on loopback that accepts connections (the kernel completes them) and never
 // answers: a hung server.
 class SilentPort {
-  public:
+public:
     SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -61,7 +61,7 @@ class SilentPort {
     SilentPort& operator=(const SilentPort&) = delete;
     int port() const { return port_; }
 
-  private:
+private:
     int fd_;
     int port_ = 0;
 };

@@ -15,7 +15,7 @@ constexpr FetchLimits kQuick{std::chrono::milliseconds(1000), std::chrono::secon
 
 // The bundled pages, served on loopback and read by the real lookups.
 class SampleSite : public ::testing::Test {
-  protected:
+protected:
     PageServer server{AnswerFromSamplePages};
     CurlFetcher fetcher{kQuick};
     std::string host = server.host();

@@ -13,7 +13,7 @@ using testing::Lines;
 
 // A bot whose web hosts are short test names, with the member Bobby (screen name Bob).
 class WebCommands : public ::testing::Test {
-  protected:
+protected:
     WebCommands() {
         for (const auto& [key, host] : std::vector<std::pair<std::string, std::string>>{
                  {"google_host", "g.test"},

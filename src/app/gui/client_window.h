@@ -21,7 +21,7 @@ class SimClient;
 namespace infobot::gui {
 
 class ClientWindow final : public QWidget {
-  public:
+public:
     // local: the room whose people can be played, or nullptr when the client is on a real
     // network (then Say types as the bot's own account).
     ClientWindow(client::SimClient& client, client::RoomService& room, client::LocalRoom* local,
@@ -41,7 +41,7 @@ class ClientWindow final : public QWidget {
     QPushButton* leave_button = nullptr;
     QPushButton* say_button = nullptr;
 
-  private:
+private:
     void Say();
 
     client::SimClient& client_;

@@ -20,7 +20,7 @@
 namespace infobot::gui {
 
 class DesktopDemo {
-  public:
+public:
     // end_program: what ".exit" from the bot's own account does.
     DesktopDemo(const Options& options, std::ostream& log, std::function<void()> end_program);
     ~DesktopDemo();
@@ -44,7 +44,7 @@ class DesktopDemo {
     Form1& form() { return *form_; }
     ClientWindow& client_window() { return *client_window_; }
 
-  private:
+private:
     void Tick();
     void LetQtRun();
     void RequestClose();

@@ -24,7 +24,7 @@ class QTreeView;
 namespace infobot::gui {
 
 class Form1 final : public QWidget {
-  public:
+public:
     // Asks for one value of the record editor; returns the answer, or nullopt on cancel.
     using Prompt = std::function<std::optional<QString>(const QString& prompt, const QString& title,
                                                         const QString& value)>;
@@ -64,14 +64,14 @@ class Form1 final : public QWidget {
     QMenu* mnuFile = nullptr;
     QAction* mnuSave = nullptr;
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void BuildCounters();
     void BuildSwitches();
     void BuildLists();

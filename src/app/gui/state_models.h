@@ -13,7 +13,7 @@ namespace infobot::gui {
 
 // The member table `lst`: one row per member, the 14 captioned columns.
 class MemberTableModel final : public QAbstractTableModel {
-  public:
+public:
     explicit MemberTableModel(const MemberTable& table, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,14 +24,14 @@ class MemberTableModel final : public QAbstractTableModel {
     // Tells the views that rows were added or removed at the end and that cells may differ.
     void Sync();
 
-  private:
+private:
     const MemberTable& table_;
     int shown_ = 0;  // rows the views know of
 };
 
 // A sorted list box (`List1`, `List2`): one entry per row.
 class SortedListModel final : public QAbstractListModel {
-  public:
+public:
     explicit SortedListModel(const SortedList& list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +40,7 @@ class SortedListModel final : public QAbstractListModel {
     // Tells the views that entries were added or removed and that texts may differ.
     void Sync();
 
-  private:
+private:
     const SortedList& list_;
     int shown_ = 0;
 };
