@@ -7,7 +7,13 @@
 namespace infobot {
 namespace {
 
-bool SortsBefore(const std::string& a, const std::string& b) { return LCase(a) < LCase(b); }
+// Case decides only between entries equal without it, so exact twins always end up next
+// to each other and RemoveDuplicates can find them.
+bool SortsBefore(const std::string& a, const std::string& b) {
+    const std::string la = LCase(a);
+    const std::string lb = LCase(b);
+    return la < lb || (la == lb && a < b);
+}
 
 }  // namespace
 
@@ -29,8 +35,10 @@ void SortedList::Assign(std::vector<std::string> entries) {
     std::stable_sort(entries_.begin(), entries_.end(), SortsBefore);
 }
 
-void SortedList::RemoveDuplicates() {
+std::size_t SortedList::RemoveDuplicates() {
+    const std::size_t before = entries_.size();
     entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
+    return before - entries_.size();
 }
 
 }  // namespace infobot

@@ -1,7 +1,8 @@
 #pragma once
 
 // A list box with the sorted style: entries stay in alphabetical order without regard
-// to case; an entry equal to others goes after them. Entries are read by position from 0.
+// to case (entries that differ only in case are ordered by it); an entry equal to others goes
+// after them. Entries are read by position from 0.
 
 #include <cstddef>
 #include <string>
@@ -27,8 +28,9 @@ public:
 
     // Replaces the entries wholesale; they are sorted on the way in.
     void Assign(std::vector<std::string> entries);
-    // Keeps only the first of each run of neighbouring entries that are exactly equal.
-    void RemoveDuplicates();
+    // Keeps only the first of each run of neighbouring entries that are exactly equal;
+    // returns how many entries it removed.
+    std::size_t RemoveDuplicates();
 
 private:
     std::vector<std::string> entries_;

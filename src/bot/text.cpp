@@ -177,15 +177,26 @@ std::string ReplaceText(std::string_view text, std::string_view find,
         }
         return out.append(work, from);
     }
-    // Everything before the last replacement held no occurrence, so the next one can only
-    // begin within find.size() - 1 bytes before the end of the text put in.
-    std::size_t at = work.find(find);
-    while (at != std::string::npos) {
-        work.replace(at, find.size(), replacement);
-        const std::size_t resume = at + replacement.size();
-        at = work.find(find, resume >= find.size() - 1 ? resume - (find.size() - 1) : 0);
+    // Committed output never holds an occurrence, so the leftmost one is the first to be
+    // completed at its end; its replacement is then read as input again. Linear, unlike
+    // rebuilding the string for every occurrence.
+    std::string out;
+    out.reserve(work.size());
+    std::string pending;  // text still to read before the rest of the input, reversed
+    for (std::size_t i = 0; i < work.size() || !pending.empty();) {
+        if (pending.empty()) {
+            out.push_back(work[i++]);
+        } else {
+            out.push_back(pending.back());
+            pending.pop_back();
+        }
+        if (out.size() >= find.size() &&
+            std::string_view(out).substr(out.size() - find.size()) == find) {
+            out.resize(out.size() - find.size());
+            pending.append(replacement.rbegin(), replacement.rend());
+        }
     }
-    return work;
+    return out;
 }
 
 std::string StripSpaces(std::string_view text) { return ReplaceText(text, " ", ""); }

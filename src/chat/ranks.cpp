@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "bot/text.h"
@@ -59,7 +60,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
 }
 
 // Lists the rows holding the rank in cell, once for every row of the sender, numbering on
-// across the listings with a 16-bit counter.
+// across the listings with a 16-bit counter that stops at 32767.
 Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
               bool (*refused)(const MemberRow& sender_row)) {
     std::int16_t counter = 0;
@@ -73,8 +74,8 @@ Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
         // Each row is read when reached, as the table stood after the previous reply.
         for (std::size_t i = 0; i < lst.size(); ++i) {
             if (!HoldsRank(lst[i][cell])) continue;
-            // Wraps from 32767 to -32768 as a 16-bit integer does, without overflow.
-            counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter + 1));
+            // Past 32767 the 16-bit add overflows; that step is skipped and the number stays.
+            if (counter < std::numeric_limits<std::int16_t>::max()) ++counter;
             Reply(ctx, "[" + DecimalText(counter) + "] " + lst[i][kHandle]);
         }
     }

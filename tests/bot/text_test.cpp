@@ -34,6 +34,11 @@ TEST(Text, ReplaceTextRescansFromTheLeft) {
     EXPECT_EQ(ReplaceText("Aa", "a", ""), "A");  // case-sensitive
     // A replacement holding the text to find would never end; each occurrence goes once.
     EXPECT_EQ(ReplaceText("xx", "x", "xx"), "xxxx");
+    // Occurrences formed with the text before a replacement, and overlapping ones.
+    EXPECT_EQ(ReplaceText("aaabbb", "ab", ""), "");
+    EXPECT_EQ(ReplaceText("ababa", "aba", "c"), "cba");
+    EXPECT_EQ(ReplaceText("xaab", "ab", "b"), "xb");
+    EXPECT_EQ(StripSpaces(std::string(200000, ' ') + "x"), "x");
 }
 
 TEST(Text, PositionsAndLengthsCountCharacters) {

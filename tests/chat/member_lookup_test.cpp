@@ -15,9 +15,10 @@ std::string Said(Harness& h) {
 }
 
 // BigBob comes first, so the screen name Bob is taken for him by substring; Smithy has two
-// screen names; Twice speaks for two rows.
+// screen names; Twice speaks for two rows. A row with every cell empty sits among them.
 void AddRegulars(Harness& h) {
     h.AddMember("BigBob", "BigBob,");
+    h.state().lst.emplace_back();
     h.AddMember("Smithy", "BobSmith,Bobby,");
     MemberRow& ranked = h.AddMember("Ranked", "Ranked,");
     ranked[kAIMs] = "RankAim,";
@@ -49,7 +50,11 @@ TEST(MemberLookup, Whois) {
         {"a screen name with a blank", "Bobby", ".whois Bob Smith", "[Bob Smith] is [Smithy]"},
         {"other case and blanks", "Bobby", ".whois BOBSM ITH", "[BOBSM ITH] is [Smithy]"},
         {"a substring of an entry", "Bobby", ".whois bob", "[bob] is [BigBob]"},
+        {"a doubled blank stays in the reply", "Bobby", ".whois  Bob Smith",
+         "[ Bob Smith] is [Smithy]"},
         {"nobody holds it", "Bobby", ".whois Nobody", "Nobody, is not a member."},
+        // "\377" is a lone byte 0xFF.
+        {"a byte that is not UTF-8", "Bobby", ".whois \377Bob", "\377Bob, is not a member."},
         {"non-member", "Guest", ".whois Bob Smith", ""},
         {"a miss, once per row of the sender", "Twice", ".whois Nobody",
          "Nobody, is not a member.\nNobody, is not a member."},
@@ -66,8 +71,12 @@ TEST(MemberLookup, Info) {
          "[SNs: 1][AIMs: 1][Locked: Yes][Voiced: by Smithy][Oped: by InfoBot]"
          "[<a href=\"http://ranked.example/\">WebSite</a>]"},
         {"no such handle", "Bobby", ".info Nobody", "[Nobody, is an invalid handle.]"},
+        {"a byte that is not UTF-8", "Bobby", ".info \377Smithy",
+         "[\377Smithy, is an invalid handle.]"},
         {"a part of a handle", "Bobby", ".info Smith", "[Smith, is an invalid handle.]"},
         {"blanks inside", "Bobby", ".info Smi thy", "[Smi thy, is an invalid handle.]"},
+        {"a doubled blank is part of the handle", "Bobby", ".info  Smithy",
+         "[ Smithy, is an invalid handle.]"},
         {"non-member", "Guest", ".info Smithy", ""},
         {"a miss, once per row of the sender", "Twice", ".info Nobody",
          "[Nobody, is an invalid handle.]\n[Nobody, is an invalid handle.]"},
@@ -108,6 +117,32 @@ TEST(MemberLookup, Status) {
     const std::string status =
         "Handles:[3] SNs:[5] AIMs:[1] Voiced:[1] Oped:[1] Quotes:[10] Banned:[2]";
     EXPECT_EQ(Said(h), status + "\n" + status);
+}
+
+TEST(MemberLookup, HelpAnswersAnybody) {
+    const struct {
+        const char* name;
+        const char* sender;
+        const char* line;
+        bool answered;
+    } cases[] = {
+        {"a member", "Bobby", ".help", true},
+        {"a non-member, named as shown", "Guest Person", ".help", true},
+        {"capitals", "Guest", ".HELP", true},
+        {"blanks around it", "Guest", "  .help  ", true},
+        {"anything after it", "Guest", ".help me", false},
+        {"a banned sender", "Troll", ".help", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        AddRegulars(h);
+        h.state().List1.Add("troll");
+        h.Say(c.sender, c.line);
+        const std::string help = "[<a href=\"" + h.settings().Get("commands_page") + "\">" +
+                                 c.sender + " click here for list of commands</a>]";
+        EXPECT_EQ(Said(h), c.answered ? help : "");
+    }
 }
 
 }  // namespace

@@ -65,6 +65,12 @@ TEST_F(MessagesTest, MsgFillsTheFirstFreeSlotUntilAllFiveAreTaken) {
     h.Say("Alice Smith", ".msg bob,again");
     EXPECT_EQ(h.Replies(), Lines{"msg to [Bob] Saved in slot 3"});
     EXPECT_EQ(bob()[kMSG3], "[Alice] again");
+
+    // Only the empty text is free: a slot holding a blank is taken.
+    SetSlots(bob(), {" ", "", "", "", ""});
+    h.Say("Alice Smith", ".msg bob,hi");
+    EXPECT_EQ(h.Replies(), Lines{"msg to [Bob] Saved in slot 2"});
+    EXPECT_EQ(SlotsOf(bob()), (Slots{" ", "[Alice] hi", "", "", ""}));
 }
 
 TEST_F(MessagesTest, MsgArgumentForms) {
@@ -85,6 +91,10 @@ TEST_F(MessagesTest, MsgArgumentForms) {
         {".msg", {}, ""},            // no blank after the word: not the command
         {".msg ,hi", {}, ""},
         {".msg bob," + std::string(400, 'x'),
+         {"msg to [Bob] Saved in slot 1"},
+         "[Alice] " + std::string(400, 'x')},
+        // The body is trimmed before its length is tested.
+        {".msg bob,   " + std::string(400, 'x'),
          {"msg to [Bob] Saved in slot 1"},
          "[Alice] " + std::string(400, 'x')},
         // Lengths count characters, not bytes.

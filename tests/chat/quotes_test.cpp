@@ -61,6 +61,35 @@ TEST(Quotes, AddQuoteIsSilentWithoutRank) {
     }
 }
 
+// The rank tests look at the length of the cells, in characters, not at their value.
+TEST(Quotes, RankTestsMeasureTheCells) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* voiced;  // Bob's cells
+        const char* op;
+        Lines replies;
+    } const cases[] = {
+        {"addquote, voice two letters", ".addquote hi", "no", "No", {}},
+        {"addquote, voice empty", ".addquote hi", "", "No", {"[Bob] quote added."}},
+        {"addquote, voice one character", ".addquote hi", "\xc3\xa9", "No", {"[Bob] quote added."}},
+        {"addquote, operator only", ".addquote hi", "No", "Yes", {"[Bob] quote added."}},
+        {"clearquotes, two letters", ".clearquotes", "No", "ab", {"Access Denied"}},
+        {"clearquotes, empty", ".clearquotes", "No", "", {"Quotes list has been cleared."}},
+        {"clearquotes, voiced only", ".clearquotes", "by Boss", "No", {"Access Denied"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        AddMembers(h);
+        h.state().SetCheck(18, true);
+        MemberRow& bob = h.state().lst[2];
+        bob[kVoiced] = c.voiced;
+        bob[kOP] = c.op;
+        h.Say("Bob", c.line);
+        EXPECT_EQ(h.Replies(), c.replies) << c.name;
+    }
+}
+
 TEST(Quotes, QuotePicksWithTheInjectedGenerator) {
     Harness h;
     AddMembers(h);

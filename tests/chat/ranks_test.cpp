@@ -43,6 +43,12 @@ TEST(Ranks, RepliesOfTheFourRankCommands) {
         {"devoice", "Boss", ".devoice vee", 0, {"Vee, deVoiced by Boss"}},
         {"devoice two blanks", "Boss", ".devoice  Vee", 0, {" Vee, is not a current member."}},
         {"devoice without rank", "Bob", ".devoice Vee", 0, {"Access Denied"}},
+        {"devoice empty OP cell", "Blank", ".devoice Vee", 0, {"Vee, deVoiced by Blank"}},
+        {"devoice protected after two blanks",
+         "Boss",
+         ".devoice  zorv",
+         0,
+         {" zorv, is not a current member."}},
         {"devoice switched off",
          "Boss",
          ".devoice Vee",
@@ -56,6 +62,8 @@ TEST(Ranks, RepliesOfTheFourRankCommands) {
         {"op protected", "Boss", ".op Zorv", 0, {"Zorv, is not a current member."}},
         {"deop", "Boss", ".deop BOSS", 0, {"Boss, deOP'ed by Boss"}},
         {"deop switched off", "Boss", ".deop Bob", 4, {"Sorry but \".op\" has been disabled."}},
+        {"deop empty OP cell", "Blank", ".deop Boss", 0, {"Boss, deOP'ed by Blank"}},
+        {"deop non-member", "Guest", ".deop bob", 0, {"bob, is not a current member."}},
         {"deop more than a name", "Boss", ".deop zorv x", 0, {"zorv x, is not a current member."}},
     };
     for (const Case& c : cases) {
@@ -133,6 +141,15 @@ TEST(Ranks, EachOfTheSendersRowsIsTestedUntilTheTargetIsFound) {
     h.state().lst[1][kOP] = "by Owner";
     h.Say("Twin", ".deop nobody");
     EXPECT_EQ(h.Replies(), Lines{"nobody, is not a current member."});
+
+    // ".voice" looks at the sender's first row only: a plain second row is never tested.
+    h.state().lst[1][kOP] = "No";
+    h.Say("Twin", ".voice nobody");
+    EXPECT_EQ(h.Replies(), Lines{"nobody, is not a current member."});
+    h.state().lst[0][kOP] = "No";
+    h.state().lst[1][kOP] = "by Owner";
+    h.Say("Twin", ".voice second");
+    EXPECT_EQ(h.Replies(), Lines{"Access Denied"});
 }
 
 TEST(Ranks, OpListAndVList) {
@@ -185,7 +202,7 @@ TEST(Ranks, ListsRunOnceForEachOfTheSendersRowsNumberingOn) {
     EXPECT_TRUE(h.Replies().empty());
 }
 
-TEST(Ranks, ListCounterWrapsAsASixteenBitInteger) {
+TEST(Ranks, ListCounterStopsAtTheSixteenBitLimit) {
     // 182 operator rows that all belong to the sender: 182 listings of 182 lines each,
     // 33124 lines in all, with a small table so that each line stays cheap.
     Harness h;
@@ -195,8 +212,9 @@ TEST(Ranks, ListCounterWrapsAsASixteenBitInteger) {
     ASSERT_EQ(replies.size(), 33124u);
     EXPECT_EQ(replies[0], "[1] m0");
     EXPECT_EQ(replies[32766], "[32767] m6");
-    EXPECT_EQ(replies[32767], "[-32768] m7");
-    EXPECT_EQ(replies[33123], "[-32412] m181");
+    // The add that would pass 32767 overflows and is skipped; the lines still go out.
+    EXPECT_EQ(replies[32767], "[32767] m7");
+    EXPECT_EQ(replies[33123], "[32767] m181");
 }
 
 }  // namespace

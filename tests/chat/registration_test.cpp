@@ -74,6 +74,12 @@ TEST(Registration, HandleCases) {
          "Sorry but we are not accepting any new members at this time."},
         {"17 characters", "Newbie", ".handle " + sixteen + "y", true, "Alice,", 2,
          "Newbie, Please try to keep you handle 16 characters or less."},
+        {"length is tested before membership", "Alice", ".handle " + sixteen + "y", true, "Alice,",
+         2, "Alice, Please try to keep you handle 16 characters or less."},
+        {"a huge handle", "Newbie", ".handle " + Repeat("a b", 50000), true, "Alice,", 2,
+         "Newbie, Please try to keep you handle 16 characters or less."},
+        {"stray bytes count one each", "Newbie", ".handle " + std::string(16, '\xe9'), true,
+         "Alice,", 3, std::string(16, '\xe9') + welcome},
         {"16 characters", "Newbie", ".handle " + sixteen, true, "Alice,", 3, sixteen + welcome},
         {"blanks do not count", "Newbie", ".handle xxxx xxxx  xxxx xxxx", true, "Alice,", 3,
          sixteen + welcome},
@@ -104,7 +110,7 @@ TEST(Registration, HandleCases) {
 
 TEST(Registration, HandleRelinksEveryRowWithTheExactHandle) {
     Harness h;
-    h.AddMember("Twin", "First,");
+    h.AddMember("Twin", "First,")[kLocked] = "yes";  // only "Yes" locks
     h.AddMember("twin", "Other,");
     h.AddMember("Twin", "Second,");
     h.Say("New Face", ".handle Twin");
@@ -116,6 +122,16 @@ TEST(Registration, HandleRelinksEveryRowWithTheExactHandle) {
     h.Say("Third", ".handle Twin");
     EXPECT_EQ(Said(h), "Handle is locked");
     EXPECT_EQ(Cells(h, kSNs), "First,NewFace,|Other,|Second,NewFace,");
+}
+
+TEST(Registration, ARelinkedScreenNameActsForTheMember) {
+    Harness h;
+    h.AddMember("Alice", "Alice,");
+    h.Say("New Face", ".handle Alice");
+    h.Say("new face", ".lock");
+    h.Say("Thief", ".handle aLiCe");
+    EXPECT_EQ(Said(h), "Welcome back Alice\n[Alice] is now locked.\nHandle is locked");
+    EXPECT_EQ(Cells(h, kSNs), "Alice,NewFace,");
 }
 
 TEST(Registration, DelMe) {
@@ -181,6 +197,8 @@ TEST(Registration, NewHandle) {
         {"17 characters", "Alice", ".newhandle " + z16 + "z", "Alice|Bob|Dup|Dup2",
          "Alice, Please try to keep you handle 16 characters or less."},
         {"non-member", "Guest", ".newhandle Zed", "Alice|Bob|Dup|Dup2", ""},
+        {"length is tested before membership", "Guest", ".newhandle " + z16 + "z",
+         "Alice|Bob|Dup|Dup2", "Guest, Please try to keep you handle 16 characters or less."},
         // The first row takes the handle, so the second finds it taken.
         {"two rows", "Twice", ".newhandle Zed", "Alice|Bob|Zed|Dup2",
          "Dup's handle was changed to <b>Zed\nA member is already using the handle <b>Zed</b>"},

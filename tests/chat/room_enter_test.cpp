@@ -116,5 +116,47 @@ TEST(RoomEnter, AllEnter) {
     }
 }
 
+// The operator test of both commands is the number of characters in the OP cell, whatever
+// they are; "\xc3\x91o" is two characters in three bytes.
+TEST(RoomEnter, OperatorTestCountsTheCharactersOfTheOpCell) {
+    const struct {
+        const char* op;
+        bool allowed;
+    } cases[] = {
+        {"No", false}, {"\xc3\x91o", false}, {"", true},
+        {"N", true},   {"Nos", true},        {"by Ann", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        Harness h;
+        h.AddMember("Ann", "Ann,")[kOP] = c.op;
+        h.Say("Ann", ".roomenter off");
+        EXPECT_EQ(Said(h), c.allowed ? "\"Room Enter\" is now off." : "");
+        EXPECT_EQ(h.state().lblEnter, c.allowed ? "Off" : "On");
+        h.Say("Ann", ".allenter off");
+        EXPECT_EQ(Said(h), c.allowed ? "All members \"Room Enter\" had been set to [off]." : "");
+        EXPECT_EQ(EnterCells(h), c.allowed ? "Off" : "On");
+    }
+}
+
+// The room-wide setting silences arrivals while it is off; a member's own "Off" outlasts it.
+TEST(RoomEnter, RoomSettingAndOwnPreferenceBothSilenceArrivals) {
+    Harness h;
+    AddRegulars(h);
+    h.state().lst[0][kEnter] = "Off";
+    const auto arrive = [&](const std::string& name) {
+        h.Say("OnlineHost", name + " has entered the room.");
+        return Said(h);
+    };
+    h.Say("Oscar", ".roomenter off");
+    EXPECT_EQ(Said(h), "\"Room Enter\" is now off.");
+    EXPECT_EQ(arrive("Eve"), "");
+    h.Say("Oscar", ".roomenter on");
+    EXPECT_EQ(Said(h), "\"Room Enter\" is now on.");
+    EXPECT_EQ(arrive("Bob"), "");
+    EXPECT_EQ(arrive("Eve"), "[Eve] you have no messages.");
+    EXPECT_EQ(EnterCells(h), "Off|On|On|On");
+}
+
 }  // namespace
 }  // namespace infobot

@@ -198,6 +198,11 @@ TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     for (const MemberRow& row : lst) EXPECT_EQ(row[kSeen], kOldSeen);
     h.Say("Bob Smith", "Bob Smith has left the room.");
     EXPECT_EQ(lst[0][kSeen], kOldSeen);
+    // The banned list is not consulted on the way out.
+    h.state().List1.Add("bob");
+    h.Say("OnlineHost", "Bob Smith has left the room.");
+    EXPECT_TRUE(h.Replies().empty());
+    EXPECT_EQ(lst[0][kSeen], SeenNow());
 }
 
 }  // namespace

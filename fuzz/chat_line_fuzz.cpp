@@ -1,0 +1,78 @@
+// Feeds arbitrary chat lines, from arbitrary senders, to a bot with a few members, a
+// banned list and quotes. Any crash, hang or sanitizer finding is a fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bot/text.h"
+#include "chat/bot.h"
+#include "client/local_room.h"
+#include "client/sim_client.h"
+#include "desktop/sim_desktop.h"
+
+namespace {
+
+using namespace infobot;
+
+class SteppingClock final : public Clock {
+public:
+    DateTime Now() override { return FromSerialSeconds(1071435907 + static_cast<long long>(t_)); }
+    double SecondsSinceMidnight() override { return t_ += 1.0; }
+    void Idle() override { t_ += 1.0; }
+
+private:
+    double t_ = 0;
+};
+
+class CannedPages final : public PageFetcher {
+public:
+    std::string GetPage(const std::string& url) override { return url + " <b>weird</b> %"; }
+};
+
+struct Rig {
+    desktop::SimDesktop desk;
+    client::LocalRoom room;
+    client::SimClient client{desk, room};
+    SteppingClock clock;
+    Settings settings;
+    CannedPages pages;
+    Bot bot{BotServices{desk, clock, settings, pages, [] { return 0.999999; }, [] {},
+                        [](std::string_view) {}},
+            "/nonexistent-infobot-fuzz", 0};
+
+    Rig() {
+        client.SignOn("InfoBot");
+        bot.StartUp();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const char* const kSenders[] = {"InfoBot", "Bob", "bob smith", "OnlineHost", "Op Erator", ""};
+    Rig rig;
+    MemberRow row;
+    row[kHandle] = "Bob";
+    row[kSNs] = "BobSmith,bob2,";
+    row[kLocked] = "No";
+    row[kEnter] = "On";
+    row[kVoiced] = "by Op";
+    row[kOP] = "by Op";
+    row[kMSG1] = "[x] hi";
+    rig.bot.state().lst.push_back(row);
+    rig.bot.state().List2.Add("[Bob] a quote");
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    // Each line: the first byte picks the sender, the rest is the text.
+    while (!input.empty()) {
+        const std::size_t end = input.find('\n');
+        const std::string_view line = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+        if (line.empty()) continue;
+        const char* sender = kSenders[static_cast<unsigned char>(line[0]) % 6];
+        rig.bot.intake().ChatLine(sender, DecodeText(line.substr(1)));
+        for (int i = 0; i < 1000 && !rig.bot.Idle(); ++i) rig.desk.Pump();
+    }
+    return 0;
+}
