@@ -42,14 +42,18 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
         return Flow::kEndLine;
     }
     const std::string zip = Argument(in);
-    // A reply built from no page at all would be nonsense made of old values.
-    if (!weather.Lookup(ctx.fetcher, ctx.settings.Get("weather_host"), zip)) {
-        Reply(ctx, in.sender + ", the weather service did not answer.");
+    // Events already waiting get their turn before the fetch blocks the thread.
+    ctx.aol.Pause(0);
+    const bool answered = weather.Lookup(ctx.fetcher, ctx.settings.Get("weather_host"), zip);
+    // The site's not-found page ends its title where the place is cut: "...m -". A "%"
+    // in the zip code is refused after the fetch, whether a page came or not.
+    if ((answered && weather.values().state == "m -") || InStr(zip, "%") != 0) {
+        Reply(ctx, "Invalid zipcode");
         return Flow::kEndLine;
     }
-    // The site's not-found page ends its title where the place is cut: "...m -".
-    if (weather.values().state == "m -" || InStr(zip, "%") != 0) {
-        Reply(ctx, "Invalid zipcode");
+    // A reply built from no page at all would be nonsense made of old values.
+    if (!answered) {
+        Reply(ctx, in.sender + ", the weather service did not answer.");
         return Flow::kEndLine;
     }
     Reply(ctx, WeatherReply(weather.values()));

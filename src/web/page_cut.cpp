@@ -23,6 +23,19 @@ std::string ReplaceNoCase(std::string_view text, std::string_view find,
                           std::string_view replacement) {
     if (find.empty()) return std::string(text);
     std::string out;
+    const std::string lower = LCase(text);
+    if (lower.size() == text.size()) {
+        // Lower-casing kept every character's length, so offsets in the lower-cased copy
+        // are offsets in text: one pass, however many occurrences a large page holds.
+        const std::string lower_find = LCase(find);
+        std::size_t from = 0;
+        for (std::size_t at = lower.find(lower_find); at != std::string::npos;
+             at = lower.find(lower_find, from)) {
+            out.append(text.substr(from, at - from)).append(replacement);
+            from = at + lower_find.size();
+        }
+        return out.append(text.substr(from));
+    }
     std::string_view rest = text;
     // Search the lower-cased copy but copy from the original, so case elsewhere stays.
     const std::size_t find_chars = CharCount(find);

@@ -51,6 +51,14 @@ void ClickBox(QCheckBox* box) {
 
 std::vector<std::string> Entries(const SortedList& list) { return list.entries(); }
 
+// The label of form whose caption is text, or nullptr.
+QLabel* Caption(QWidget* form, const QString& text) {
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
+}
+
 MemberRow Row(std::string handle, std::string sns) {
     MemberRow row;
     row[kHandle] = std::move(handle);
@@ -75,6 +83,81 @@ protected:
     BotState state;
     std::unique_ptr<Form1> form;
 };
+
+TEST_F(Form1Test, TheWindowShowsItsCaptionsAndControlsInPlace) {
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "topmost";
+    EXPECT_EQ(form->Frame1->title(), "Commands");
+    ASSERT_EQ(form->lst->model()->columnCount(), static_cast<int>(kColumnCount));
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        EXPECT_EQ(form->lst->model()->headerData(static_cast<int>(c), Qt::Horizontal).toString(),
+                  QString::fromUtf8(kColumnCaptions[c].data(),
+                                    static_cast<qsizetype>(kColumnCaptions[c].size())));
+    }
+
+    // The counters down the left, each right of its caption, starting as "0" and "On".
+    struct Counter {
+        const char* caption;
+        QLabel* value;
+        const char* start;
+    };
+    const Counter counters[] = {{"SN's: ", form->lblSNs, "0"},
+                                {"AIM's:", form->lblAIMs, "0"},
+                                {"Voiced:", form->lblVoiced, "0"},
+                                {"Oped:", form->lblOp, "0"},
+                                {"RoomEnter:", form->lblEnter, "On"}};
+    int above = form->lst->geometry().bottom();
+    for (const Counter& c : counters) {
+        SCOPED_TRACE(c.caption);
+        const QLabel* caption = Caption(form.get(), c.caption);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(c.value->text(), c.start);
+        EXPECT_EQ(caption->y(), c.value->y());
+        EXPECT_LT(caption->x(), c.value->x());
+        EXPECT_GT(caption->y(), above);
+        above = caption->y();
+    }
+    // The quotes list, then the banned list, on the right, each below its caption.
+    for (const auto& [caption_text, list] :
+         {std::pair{"Quotes:", form->List2}, std::pair{"Banned:", form->List1}}) {
+        SCOPED_TRACE(caption_text);
+        const QLabel* caption = Caption(form.get(), caption_text);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->x(), list->x());
+        EXPECT_LT(caption->y(), list->y());
+        EXPECT_GT(list->x(), form->Frame1->geometry().right());
+    }
+    EXPECT_LT(form->List2->x(), form->List1->x());
+
+    // The check boxes of the frame in three columns, each read top to bottom.
+    const char* const columns[3][7] = {
+        {".handle", ".del", ".op/.deop", ".msg", "msgall", ".ban/.unban", ".voice .devoice"},
+        {"all search's", ".addquote", ".website", ".horoscope", ".weather", ".definition",
+         ".synonyms .antonyms"},
+        {"add/rem SN", "add/rem AIM", ".clearban", ".clearquotes", ".banlist", ".link", ".name"}};
+    const auto box_of = [this](const QString& caption) -> QCheckBox* {
+        for (QCheckBox* box : form->Frame1->findChildren<QCheckBox*>()) {
+            if (box->text() == caption) return box;
+        }
+        return nullptr;
+    };
+    int left = -1;
+    for (const auto& column : columns) {
+        const QCheckBox* top = box_of(column[0]);
+        ASSERT_NE(top, nullptr) << column[0];
+        EXPECT_GT(top->x(), left) << column[0];
+        left = top->x();
+        int y = -1;
+        for (const char* caption : column) {
+            const QCheckBox* box = box_of(caption);
+            ASSERT_NE(box, nullptr) << caption;
+            EXPECT_EQ(box->x(), left) << caption;
+            EXPECT_GT(box->y(), y) << caption;
+            EXPECT_TRUE(box->isVisible()) << caption;
+            y = box->y();
+        }
+    }
+}
 
 TEST_F(Form1Test, EachBoxSwitchesItsOwnCommand) {
     for (int n = 1; n <= kSwitchCount; ++n) {
@@ -207,6 +290,22 @@ TEST_F(Form1Test, AnyButtonButTheLeftOpensTheFileMenu) {
          Qt::MiddleButton,
          true},
         {"left on the background drags", form.get(), {3, 190}, Qt::LeftButton, false},
+        {"right on a counter's caption",
+         Caption(form.get(), "SN's: "),
+         {2, 2},
+         Qt::RightButton,
+         false},
+        {"right on a counter", form->lblSNs, {2, 2}, Qt::RightButton, false},
+        {"right on a list's caption",
+         Caption(form.get(), "Quotes:"),
+         {2, 2},
+         Qt::RightButton,
+         false},
+        {"right beside a check box's caption",
+         form->Check[2],
+         {form->Check[2]->width() - 2, 4},
+         Qt::RightButton,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +330,62 @@ TEST_F(Form1Test, TheLeftButtonDragsTheWindowByItsBackgroundAndFrame) {
         QTest::mouseRelease(by, Qt::LeftButton, {}, at + QPoint(30, 12));
         EXPECT_EQ(form->pos(), start + QPoint(30, 12));
         EXPECT_FALSE(form->mnuFile->isVisible());
+    }  // Labels and check boxes are not the background.
+    for (QWidget* by :
+         {static_cast<QWidget*>(Caption(form.get(), "Banned:")), static_cast<QWidget*>(form->lblOp),
+          static_cast<QWidget*>(form->Check[2])}) {
+        SCOPED_TRACE(by->objectName().toStdString());
+        const QPoint start = form->pos();
+        const QPoint at(by->width() - 2, 4);
+        QTest::mousePress(by, Qt::LeftButton, {}, at);
+        QTest::mouseMove(by, at + QPoint(30, 12));
+        QTest::mouseRelease(by, Qt::LeftButton, {}, at + QPoint(30, 12));
+        EXPECT_EQ(form->pos(), start);
+    }
+}
+
+TEST_F(Form1Test, ARefreshRepaintsOnlyTheRowsOnScreen) {
+    // Announcing every row of a big table after each chat line makes the views walk them
+    // all, line after line.
+    constexpr int kRows = 20000;
+    std::vector<std::string> entries;
+    for (int i = 0; i < kRows; ++i) {
+        state.lst.push_back(Row("h" + std::to_string(i), "s,"));
+        entries.push_back("e" + std::to_string(i));
+    }
+    state.List1.Assign(entries);
+    state.List2.Assign(entries);
+    form->Refresh();
+    struct View {
+        const char* name;
+        QAbstractItemView* view;
+    };
+    for (const View v :
+         {View{"lst", form->lst}, View{"List1", form->List1}, View{"List2", form->List2}}) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(v.view->model()->rowCount(), kRows);
+        std::vector<std::pair<int, int>> announced;
+        const auto connection =
+            QObject::connect(v.view->model(), &QAbstractItemModel::dataChanged,
+                             [&announced](const QModelIndex& top, const QModelIndex& bottom) {
+                                 announced.emplace_back(top.row(), bottom.row());
+                             });
+        for (const bool at_end : {false, true}) {
+            if (at_end) v.view->scrollToBottom();
+            announced.clear();
+            form->Refresh();
+            ASSERT_EQ(announced.size(), 1u);
+            const auto [first, last] = announced[0];
+            EXPECT_LT(last - first, 100) << "rows announced";
+            // The rows on screen are among them, so a change there shows.
+            const int shown = v.view->indexAt(v.view->viewport()->rect().center()).row();
+            EXPECT_LE(first, shown);
+            EXPECT_GE(last, shown);
+            if (at_end) {
+                EXPECT_EQ(last, kRows - 1);
+            }
+        }
+        QObject::disconnect(connection);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "web/dictionary.h"
 #include "web/horoscope.h"
 #include "web/names.h"
+#include "web/page_cut.h"
 
 namespace infobot {
 namespace {
@@ -90,6 +92,36 @@ TEST(Dictionary, TheSecondSourceIsAskedOnlyWhenTheFirstShowsATitle) {
     EXPECT_EQ(DefinitionLookup(pages, "d1", "d2", "nothing"), std::nullopt);  // empty page
     EXPECT_EQ(DefinitionLookup(pages, "d1", "d2", "two words"),
               "<a href=http://d1/e>two words</a> - Both.");
+}
+
+// A site that sends a large page full of what the cuts take out must not stall the bot.
+TEST(Dictionary, LargePagesAreCutInOnePass) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CutDefinition(kLinkCell + "<a " + std::string(200000, '\'') + ">", "Apple", "d"),
+              "<a >Apple</a> - ");
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "<B STYLE=\"BACKGROUND: #FFFFAA\">x";
+    EXPECT_EQ(CutThesaurus("<tr><td align=right valign=top><b>Synonyms:</b>&nbsp;&nbsp;</td><td>" +
+                               list + "</td></tr>",
+                           "w", Thesaurus::kSynonyms),
+              "[Synonyms for w] - " + std::string(20000, 'x'));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(PageCut, ReplacesEveryOccurrenceInAnyCaseKeepingTheRest) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string find;
+        std::string expected;
+    } const cases[] = {
+        {"any case", "aXbxCX", "x", "a-b-C-"},
+        {"letters beyond ASCII", "\xC3\x84<HR>\xC3\xA4<hr>", "<hr>", "\xC3\x84-\xC3\xA4-"},
+        {"an overlong sequence from chat", "\xE0\x80\x80 Tag TAG", "tag", "\xE0\x80\x80 - -"},
+        {"nothing to replace", "abc", "x", "abc"},
+        {"empty find", "abc", "", "abc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplaceNoCase(c.text, c.find, "-"), c.expected) << c.name;
 }
 
 TEST(Thesaurus, CutsTheListOfTheRightRow) {

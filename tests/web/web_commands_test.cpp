@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ TEST_F(WebCommands, Weather) {
         {"Bob", ".weather 99999", {"Invalid zipcode"}, {"http://wx.test/weather/local/99999"}},
         // The "%" is tested on the zip code as typed, after the fetch.
         {"Bob", ".weather 10001%", {"Invalid zipcode"}, {"http://wx.test/weather/local/10001%25"}},
+        {"Bob", ".weather 5%", {"Invalid zipcode"}, {"http://wx.test/weather/local/5%25"}},
         {"Bob",
          ".weather 12345",
          {"Bob, the weather service did not answer."},
@@ -148,6 +150,23 @@ TEST_F(WebCommands, WeatherAnswersTheFirstRowOnly) {
     h.AddMember("Robert", "BigBob,");
     h.pages().pages["http://wx.test/weather/local/10001"] = kWeatherPage;
     EXPECT_EQ(Say("Bob", ".weather 10001"), Lines{kWeatherReply});
+}
+
+TEST_F(WebCommands, WeatherLetsWaitingEventsRunBeforeTheFetch) {
+    h.pages().pages["http://wx.test/weather/local/10001"] = kWeatherPage;
+    bool ran_before_fetch = false;
+    int turns = 100000;
+    // Watches every pump until the page is asked for.
+    std::function<void()> watch = [&] {
+        if (h.bot().intake().busy() && h.pages().requested.empty()) ran_before_fetch = true;
+        if (h.pages().requested.empty() && --turns > 0) h.desktop().Post(watch);
+    };
+    h.desktop().Post(watch);
+    EXPECT_EQ(Say("Bob", ".weather 10001"), Lines{kWeatherReply});
+    EXPECT_TRUE(ran_before_fetch);
+    // A watch still posted must not outlive what it refers to.
+    turns = 0;
+    h.desktop().Pump();
 }
 
 TEST_F(WebCommands, LookupsAnswerFromTheirPages) {

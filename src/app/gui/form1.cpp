@@ -16,7 +16,9 @@
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace infobot::gui {
 namespace {
@@ -63,6 +65,21 @@ QString ToQString(std::string_view text) {
 void SetTextIfChanged(QLabel* label, const std::string& text) {
     const QString shown = ToQString(text);
     if (label->text() != shown) label->setText(shown);
+}
+
+// A press on a label or on a check box beside its caption is that control's own, not the
+// background's: it neither drags the window nor opens the "File" menu.
+void KeepMouseOff(QWidget* control) { control->setAttribute(Qt::WA_NoMousePropagation); }
+
+// Returns the first and last row that view has on screen (last may be past the end).
+std::pair<int, int> RowsOnScreen(const QAbstractItemView* view) {
+    constexpr int kPastTheEnd = std::numeric_limits<int>::max();
+    const QRect area = view->viewport()->rect();
+    const QModelIndex top = view->indexAt(area.topLeft());
+    // No row under the top corner although there are rows: take them all, to be safe.
+    if (!top.isValid()) return {0, kPastTheEnd};
+    const QModelIndex bottom = view->indexAt(area.bottomLeft());
+    return {top.row(), bottom.isValid() ? bottom.row() : kPastTheEnd};
 }
 
 // Finds a member row again after chat may have moved it: at hint when it still has the
@@ -167,9 +184,11 @@ void Form1::BuildCounters() {
     for (const Counter& counter : counters) {
         auto* caption = new QLabel(counter.caption, this);
         caption->setGeometry(TwipRect(120, counter.top, 960, 255));
+        KeepMouseOff(caption);
         *counter.value = new QLabel(this);
         (*counter.value)->setObjectName(counter.name);
         (*counter.value)->setGeometry(TwipRect(1080, counter.top, 330, 255));
+        KeepMouseOff(*counter.value);
     }
 }
 
@@ -193,6 +212,7 @@ void Form1::BuildSwitches() {
             auto* box = new QCheckBox(ToQString(kSwitches[index].caption), Frame1);
             box->setObjectName(QString("Check%1").arg(n));
             box->setToolTip(box->text());
+            KeepMouseOff(box);
             box->setChecked(state_.Check(n));
             connect(box, &QCheckBox::toggled, this,
                     [this, n](bool ticked) { state_.SetCheck(n, ticked); });
@@ -219,6 +239,7 @@ void Form1::BuildLists() {
                               const char* name, const char* caption, int left) {
         auto* label = new QLabel(caption, this);
         label->setGeometry(TwipRect(left, 2640, 2055, 240));
+        KeepMouseOff(label);
         view = new QListView(this);
         view->setObjectName(name);
         view->setGeometry(TwipRect(left, 2880, 2055, 2010));
@@ -245,6 +266,14 @@ void Form1::Refresh() {
     members_.Sync();
     banned_.Sync();
     quotes_.Sync();
+    // Rows off screen are read afresh when scrolled to; announcing every row would cost
+    // each chat line a walk over the whole table.
+    const auto [member_first, member_last] = RowsOnScreen(lst);
+    members_.Shown(member_first, member_last);
+    const auto [banned_first, banned_last] = RowsOnScreen(List1);
+    banned_.Shown(banned_first, banned_last);
+    const auto [quote_first, quote_last] = RowsOnScreen(List2);
+    quotes_.Shown(quote_first, quote_last);
     SetTextIfChanged(lblSNs, state_.lblSNs);
     SetTextIfChanged(lblAIMs, state_.lblAIMs);
     SetTextIfChanged(lblVoiced, state_.lblVoiced);

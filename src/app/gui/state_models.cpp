@@ -1,5 +1,7 @@
 #include "app/gui/state_models.h"
 
+#include <algorithm>
+
 namespace infobot::gui {
 namespace {
 
@@ -49,7 +51,13 @@ void MemberTableModel::Sync() {
         shown_ = now;
         endInsertRows();
     }
-    if (shown_ > 0) emit dataChanged(index(0, 0), index(shown_ - 1, CountOf(kColumnCount) - 1));
+}
+
+void MemberTableModel::Shown(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, shown_ - 1);
+    if (first > last) return;
+    emit dataChanged(index(first, 0), index(last, CountOf(kColumnCount) - 1));
 }
 
 SortedListModel::SortedListModel(const SortedList& list, QObject* parent)
@@ -77,7 +85,13 @@ void SortedListModel::Sync() {
         shown_ = now;
         endInsertRows();
     }
-    if (shown_ > 0) emit dataChanged(index(0), index(shown_ - 1));
+}
+
+void SortedListModel::Shown(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, shown_ - 1);
+    if (first > last) return;
+    emit dataChanged(index(first), index(last));
 }
 
 }  // namespace infobot::gui

@@ -1,7 +1,8 @@
 #pragma once
 
 // Thin item models over BotState for the bot's window: they read the state live and are
-// told what changed with Sync(), so a refresh costs the same for ten rows or ten thousand.
+// told what changed with Sync() and Shown(), so a refresh costs the same for ten rows or ten
+// thousand.
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -21,8 +22,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Tells the views that rows were added or removed at the end and that cells may differ.
+    // Tells the views that rows were added or removed at the end.
     void Sync();
+    // Tells the views that the cells of rows first to last may differ. Only the rows on
+    // screen need it (others are read afresh when shown): a view's cost grows with the range.
+    void Shown(int first, int last);
 
 private:
     const MemberTable& table_;
@@ -37,8 +41,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Tells the views that entries were added or removed and that texts may differ.
+    // Tells the views that entries were added or removed at the end.
     void Sync();
+    // Tells the views that the texts of entries first to last may differ.
+    void Shown(int first, int last);
 
 private:
     const SortedList& list_;
