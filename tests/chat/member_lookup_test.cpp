@@ -7,13 +7,6 @@ namespace {
 
 using testing::Harness;
 
-// The bot's lines since the last look, joined by line breaks.
-std::string Said(Harness& h) {
-    std::string text;
-    for (const std::string& line : h.Replies()) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
 // BigBob comes first, so the screen name Bob is taken for him by substring; Smithy has two
 // screen names; Twice speaks for two rows. A row with every cell empty sits among them.
 void AddRegulars(Harness& h) {
@@ -42,7 +35,7 @@ void Check(const Case& c) {
     Harness h;
     AddRegulars(h);
     h.Say(c.sender, c.line);
-    EXPECT_EQ(Said(h), c.said);
+    EXPECT_EQ(h.Said(), c.said);
 }
 
 TEST(MemberLookup, Whois) {
@@ -93,7 +86,7 @@ TEST(MemberLookup, InfoNeedsAHandleThatHoldsTheBlankFreeArgument) {
     h.state().lst[0][kHandle] = "BigAl";
     h.AddMember("Big Al", "Other,");
     h.Say("Al", ".info big al");  // now one does, and the exact handle is found
-    EXPECT_EQ(Said(h),
+    EXPECT_EQ(h.Said(),
               "[big al, is an invalid handle.]\n"
               "[SNs: 1][AIMs: 0][Locked: No][Voiced: No][Oped: No]");
 }
@@ -107,16 +100,16 @@ TEST(MemberLookup, Status) {
     h.state().List1.Add("troll");
     h.state().List1.Add("spammer");
     h.Say("Ann", ".status");
-    EXPECT_EQ(Said(h), "Handles:[3] SNs:[4] AIMs:[1] Voiced:[1] Oped:[1] Quotes:[10] Banned:[2]");
+    EXPECT_EQ(h.Said(), "Handles:[3] SNs:[4] AIMs:[1] Voiced:[1] Oped:[1] Quotes:[10] Banned:[2]");
     h.Say("Guest", ".status");
     h.Say("Ann", ".status now");
-    EXPECT_EQ(Said(h), "");
+    EXPECT_EQ(h.Said(), "");
     // Annie now speaks for two rows; the counts are those of the line's own recount.
     h.state().lst[1][kSNs] = "Ben,Annie,";
     h.Say("Annie", " .STATUS ");
     const std::string status =
         "Handles:[3] SNs:[5] AIMs:[1] Voiced:[1] Oped:[1] Quotes:[10] Banned:[2]";
-    EXPECT_EQ(Said(h), status + "\n" + status);
+    EXPECT_EQ(h.Said(), status + "\n" + status);
 }
 
 TEST(MemberLookup, HelpAnswersAnybody) {
@@ -141,7 +134,7 @@ TEST(MemberLookup, HelpAnswersAnybody) {
         h.Say(c.sender, c.line);
         const std::string help = "[<a href=\"" + h.settings().Get("commands_page") + "\">" +
                                  c.sender + " click here for list of commands</a>]";
-        EXPECT_EQ(Said(h), c.answered ? help : "");
+        EXPECT_EQ(h.Said(), c.answered ? help : "");
     }
 }
 

@@ -12,27 +12,10 @@ namespace {
 using testing::Harness;
 using testing::Lines;
 
-using Slots = std::array<std::string, kMessageSlots>;
-
-Slots SlotsOf(const MemberRow& row) {
-    Slots slots;
-    for (int n = 1; n <= kMessageSlots; ++n) {
-        slots[static_cast<std::size_t>(n - 1)] = row[MessageSlot(n)];
-    }
-    return slots;
-}
-
-void SetSlots(MemberRow& row, const Slots& slots) {
-    for (int n = 1; n <= kMessageSlots; ++n) {
-        row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
-    }
-}
-
-std::string Repeat(std::string_view piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
+using testing::Repeat;
+using testing::SetSlots;
+using testing::Slots;
+using testing::SlotsOf;
 
 // Alice (row 0) writes to Bob (row 1).
 class MessagesTest : public ::testing::Test {

@@ -7,31 +7,12 @@ namespace infobot {
 namespace {
 
 using testing::Harness;
-
-// The bot's lines since the last look, joined by line breaks.
-std::string Said(Harness& h) {
-    std::string text;
-    for (const std::string& line : h.Replies()) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-// One cell of every row, joined by "|".
-std::string Cells(Harness& h, Column column) {
-    std::string text;
-    for (const MemberRow& row : h.state().lst) text += (text.empty() ? "" : "|") + row[column];
-    return text;
-}
-
-std::string Repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
+using testing::Repeat;
 
 TEST(Registration, HandleRegistersANewMember) {
     Harness h;
     h.Say("Bob Smith", ".handle Big Bob");
-    EXPECT_EQ(Said(h), "BigBob, type .help for a list of commands.");
+    EXPECT_EQ(h.Said(), "BigBob, type .help for a list of commands.");
     ASSERT_EQ(h.state().lst.size(), 1u);
     const MemberRow& row = h.state().lst[0];
     EXPECT_EQ(row[kHandle], "BigBob");
@@ -53,7 +34,7 @@ TEST(Registration, HandleRegistersANewMember) {
 
     // From now on the screen name is the member's, whatever its blanks and case.
     h.Say("bob smith", ".handle Other");
-    EXPECT_EQ(Said(h), "bob smith, your handle is BigBob");
+    EXPECT_EQ(h.Said(), "bob smith, your handle is BigBob");
     EXPECT_EQ(h.state().lst.size(), 1u);
 }
 
@@ -102,7 +83,7 @@ TEST(Registration, HandleCases) {
         h.AddMember("Lockie", "LockSN,")[kLocked] = "Yes";
         h.state().SetCheck(1, c.check1);
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.state().lst[0][kSNs], c.alice_sns);
         EXPECT_EQ(h.state().lst.size(), c.rows);
     }
@@ -114,14 +95,14 @@ TEST(Registration, HandleRelinksEveryRowWithTheExactHandle) {
     h.AddMember("twin", "Other,");
     h.AddMember("Twin", "Second,");
     h.Say("New Face", ".handle Twin");
-    EXPECT_EQ(Said(h), "Welcome back Twin\nWelcome back Twin");
-    EXPECT_EQ(Cells(h, kSNs), "First,NewFace,|Other,|Second,NewFace,");
+    EXPECT_EQ(h.Said(), "Welcome back Twin\nWelcome back Twin");
+    EXPECT_EQ(h.Cells(kSNs), "First,NewFace,|Other,|Second,NewFace,");
 
     // A lock on any row with the handle, in any case, protects them all.
     h.state().lst[1][kLocked] = "Yes";
     h.Say("Third", ".handle Twin");
-    EXPECT_EQ(Said(h), "Handle is locked");
-    EXPECT_EQ(Cells(h, kSNs), "First,NewFace,|Other,|Second,NewFace,");
+    EXPECT_EQ(h.Said(), "Handle is locked");
+    EXPECT_EQ(h.Cells(kSNs), "First,NewFace,|Other,|Second,NewFace,");
 }
 
 TEST(Registration, ARelinkedScreenNameActsForTheMember) {
@@ -130,8 +111,8 @@ TEST(Registration, ARelinkedScreenNameActsForTheMember) {
     h.Say("New Face", ".handle Alice");
     h.Say("new face", ".lock");
     h.Say("Thief", ".handle aLiCe");
-    EXPECT_EQ(Said(h), "Welcome back Alice\n[Alice] is now locked.\nHandle is locked");
-    EXPECT_EQ(Cells(h, kSNs), "Alice,NewFace,");
+    EXPECT_EQ(h.Said(), "Welcome back Alice\n[Alice] is now locked.\nHandle is locked");
+    EXPECT_EQ(h.Cells(kSNs), "Alice,NewFace,");
 }
 
 TEST(Registration, DelMe) {
@@ -164,8 +145,8 @@ TEST(Registration, DelMe) {
         h.AddMember("Carol", "Carol,Shared,");
         h.state().SetCheck(2, c.check2);
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
-        EXPECT_EQ(Cells(h, kHandle), c.handles);
+        EXPECT_EQ(h.Said(), c.said);
+        EXPECT_EQ(h.Cells(kHandle), c.handles);
     }
 }
 
@@ -173,7 +154,7 @@ TEST(Registration, DelIsOffAtStart) {
     Harness h;
     h.AddMember("Bob", "Bob,");
     h.Say("Bob", ".del me");
-    EXPECT_EQ(Said(h), "Sorry but \".del me\" has been disabled.");
+    EXPECT_EQ(h.Said(), "Sorry but \".del me\" has been disabled.");
     EXPECT_EQ(h.state().lst.size(), 1u);
 }
 
@@ -212,8 +193,8 @@ TEST(Registration, NewHandle) {
         h.AddMember("Dup2", "Twice,");
         MemberTable before = h.state().lst;
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
-        EXPECT_EQ(Cells(h, kHandle), c.handles);
+        EXPECT_EQ(h.Said(), c.said);
+        EXPECT_EQ(h.Cells(kHandle), c.handles);
         // Nothing but the handle changes.
         ASSERT_EQ(h.state().lst.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -245,8 +226,8 @@ TEST(Registration, LockAndUnlock) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.sender) + ": " + s.line);
         h.Say(s.sender, s.line);
-        EXPECT_EQ(Said(h), s.said);
-        EXPECT_EQ(Cells(h, kLocked), s.locks);
+        EXPECT_EQ(h.Said(), s.said);
+        EXPECT_EQ(h.Cells(kLocked), s.locks);
     }
 }
 
@@ -255,7 +236,7 @@ TEST(Registration, ALockedHandleCanBeRenamedAndStaysLocked) {
     h.AddMember("Alice", "Alice,")[kLocked] = "Yes";
     h.Say("Alice", ".newhandle Alicia");
     h.Say("Thief", ".handle Alicia");
-    EXPECT_EQ(Said(h), "Alice's handle was changed to <b>Alicia\nHandle is locked");
+    EXPECT_EQ(h.Said(), "Alice's handle was changed to <b>Alicia\nHandle is locked");
     EXPECT_EQ(h.state().lst[0][kSNs], "Alice,");
 }
 

@@ -7,20 +7,6 @@ namespace {
 
 using testing::Harness;
 
-// The bot's lines since the last look, joined by line breaks.
-std::string Said(Harness& h) {
-    std::string text;
-    for (const std::string& line : h.Replies()) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-// The Enter cell of every row, joined by "|".
-std::string EnterCells(Harness& h) {
-    std::string text;
-    for (const MemberRow& row : h.state().lst) text += (text.empty() ? "" : "|") + row[kEnter];
-    return text;
-}
-
 // Bob is a plain member, Oscar an operator; Eve's OP cell is empty and Ned's "NO".
 void AddRegulars(Harness& h) {
     h.AddMember("Bob", "Bob,");
@@ -53,8 +39,8 @@ TEST(RoomEnter, Enter) {
         AddRegulars(h);
         h.state().lst[0][kEnter] = c.bob_before;
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
-        EXPECT_EQ(EnterCells(h), std::string(c.bob_after) + "|On|On|On");
+        EXPECT_EQ(h.Said(), c.said);
+        EXPECT_EQ(h.Cells(kEnter), std::string(c.bob_after) + "|On|On|On");
     }
 }
 
@@ -81,9 +67,9 @@ TEST(RoomEnter, RoomEnter) {
         AddRegulars(h);
         h.state().lblEnter = "On";
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.state().lblEnter, c.room_enter);
-        EXPECT_EQ(EnterCells(h), "On|On|On|On");  // members' own preferences stay
+        EXPECT_EQ(h.Cells(kEnter), "On|On|On|On");  // members' own preferences stay
     }
 }
 
@@ -110,8 +96,8 @@ TEST(RoomEnter, AllEnter) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.sender) + ": " + s.line);
         h.Say(s.sender, s.line);
-        EXPECT_EQ(Said(h), s.said);
-        EXPECT_EQ(EnterCells(h), s.enter);
+        EXPECT_EQ(h.Said(), s.said);
+        EXPECT_EQ(h.Cells(kEnter), s.enter);
         EXPECT_EQ(h.state().lblEnter, "On");  // the room-wide setting is another thing
     }
 }
@@ -131,11 +117,11 @@ TEST(RoomEnter, OperatorTestCountsTheCharactersOfTheOpCell) {
         Harness h;
         h.AddMember("Ann", "Ann,")[kOP] = c.op;
         h.Say("Ann", ".roomenter off");
-        EXPECT_EQ(Said(h), c.allowed ? "\"Room Enter\" is now off." : "");
+        EXPECT_EQ(h.Said(), c.allowed ? "\"Room Enter\" is now off." : "");
         EXPECT_EQ(h.state().lblEnter, c.allowed ? "Off" : "On");
         h.Say("Ann", ".allenter off");
-        EXPECT_EQ(Said(h), c.allowed ? "All members \"Room Enter\" had been set to [off]." : "");
-        EXPECT_EQ(EnterCells(h), c.allowed ? "Off" : "On");
+        EXPECT_EQ(h.Said(), c.allowed ? "All members \"Room Enter\" had been set to [off]." : "");
+        EXPECT_EQ(h.Cells(kEnter), c.allowed ? "Off" : "On");
     }
 }
 
@@ -146,16 +132,16 @@ TEST(RoomEnter, RoomSettingAndOwnPreferenceBothSilenceArrivals) {
     h.state().lst[0][kEnter] = "Off";
     const auto arrive = [&](const std::string& name) {
         h.Say("OnlineHost", name + " has entered the room.");
-        return Said(h);
+        return h.Said();
     };
     h.Say("Oscar", ".roomenter off");
-    EXPECT_EQ(Said(h), "\"Room Enter\" is now off.");
+    EXPECT_EQ(h.Said(), "\"Room Enter\" is now off.");
     EXPECT_EQ(arrive("Eve"), "");
     h.Say("Oscar", ".roomenter on");
-    EXPECT_EQ(Said(h), "\"Room Enter\" is now on.");
+    EXPECT_EQ(h.Said(), "\"Room Enter\" is now on.");
     EXPECT_EQ(arrive("Bob"), "");
     EXPECT_EQ(arrive("Eve"), "[Eve] you have no messages.");
-    EXPECT_EQ(EnterCells(h), "Off|On|On|On");
+    EXPECT_EQ(h.Cells(kEnter), "Off|On|On|On");
 }
 
 }  // namespace

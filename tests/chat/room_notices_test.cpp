@@ -11,21 +11,9 @@ namespace {
 using testing::Harness;
 using testing::Lines;
 
-using Slots = std::array<std::string, kMessageSlots>;
-
-Slots SlotsOf(const MemberRow& row) {
-    Slots slots;
-    for (int n = 1; n <= kMessageSlots; ++n) {
-        slots[static_cast<std::size_t>(n - 1)] = row[MessageSlot(n)];
-    }
-    return slots;
-}
-
-void SetSlots(MemberRow& row, const Slots& slots) {
-    for (int n = 1; n <= kMessageSlots; ++n) {
-        row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
-    }
-}
+using testing::SetSlots;
+using testing::Slots;
+using testing::SlotsOf;
 
 constexpr DateTime kNow{2004, 3, 7, 14, 5, 9};
 constexpr const char* kOldSeen = "1/1/2004 9:00:00 AM|Elsewhere";

@@ -7,13 +7,6 @@ namespace {
 
 using testing::Harness;
 
-// The bot's lines since the last look, joined by line breaks.
-std::string Said(Harness& h) {
-    std::string text;
-    for (const std::string& line : h.Replies()) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
 // Bob (two screen names, one AIM name), Carl (one screen name, no AIM name), and Twin and
 // Twin2, whose SN lists both hold the screen name Twice.
 void AddRegulars(Harness& h) {
@@ -34,7 +27,7 @@ TEST(ScreenNames, RefusedCharactersComeFirstForEverybody) {
         const std::string name = std::string("a") + ch + "b";
         h.Say("Guest", ".addsn " + name);
         h.Say("Carl", ".addaim " + name);
-        EXPECT_EQ(Said(h), "Guest, Invalid SN\nCarl, Invalid AIM");
+        EXPECT_EQ(h.Said(), "Guest, Invalid SN\nCarl, Invalid AIM");
     }
     EXPECT_EQ(h.state().lst[1][kSNs], "Carl,");
     EXPECT_EQ(h.state().lst[1][kAIMs], "");
@@ -86,7 +79,7 @@ TEST(ScreenNames, Adding) {
         Harness h;
         AddRegulars(h);
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.state().lst[1][kSNs], c.carl_sns);
         EXPECT_EQ(h.state().lst[1][kAIMs], c.carl_aims);
         EXPECT_EQ(h.state().lst[0][kSNs], "BobSmith,Bobby,");
@@ -99,7 +92,7 @@ TEST(ScreenNames, AnAddedScreenNameSpeaksForTheFirstRowThatHoldsIt) {
     h.AddMember("Carl", "Carl,");
     h.Say("Carl", ".addsn Bob");
     h.Say("Bob", ".lock");  // the lookup by sender is a substring test
-    EXPECT_EQ(Said(h), "Bob, added to handle [Carl]\n[BigBob] is now locked.");
+    EXPECT_EQ(h.Said(), "Bob, added to handle [Carl]\n[BigBob] is now locked.");
 }
 
 TEST(ScreenNames, EveryRowOfTheSenderAndTheSwitches) {
@@ -107,7 +100,7 @@ TEST(ScreenNames, EveryRowOfTheSenderAndTheSwitches) {
     AddRegulars(h);
     h.Say("Twice", ".addaim Shared Aim");
     h.Say("Twice", ".website http://twins.example/ a b");
-    EXPECT_EQ(Said(h),
+    EXPECT_EQ(h.Said(),
               "Shared Aim, added to handle [Twin]\nShared Aim, added to handle [Twin2]\n"
               "Twin, website saved.\nTwin2, website saved.");
     for (const std::size_t i : {2u, 3u}) {
@@ -139,7 +132,7 @@ TEST(ScreenNames, EveryRowOfTheSenderAndTheSwitches) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.sender) + ": " + s.line);
         h.Say(s.sender, s.line);
-        EXPECT_EQ(Said(h), s.said);
+        EXPECT_EQ(h.Said(), s.said);
     }
     EXPECT_EQ(h.state().lst, before);
 }
@@ -173,7 +166,7 @@ TEST(ScreenNames, Removing) {
         AddRegulars(h);
         h.state().lst[0][kAIMs] = "BobAim,Other,";
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.state().lst[0][kSNs], c.sns);
         EXPECT_EQ(h.state().lst[0][kAIMs], c.aims);
     }
@@ -184,7 +177,7 @@ TEST(ScreenNames, RemovingTheOnlyScreenNameLeavesTheMemberUnreachable) {
     AddRegulars(h);
     h.Say("Carl", ".remsn carl");
     h.Say("Carl", ".sn Bob");
-    EXPECT_EQ(Said(h), "carl,was removed\nCarl, register a handle first.");
+    EXPECT_EQ(h.Said(), "carl,was removed\nCarl, register a handle first.");
     EXPECT_EQ(h.state().lst[1][kSNs], "");
 }
 
@@ -194,7 +187,7 @@ TEST(ScreenNames, RemovingStopsAtTheFirstOfTheSendersRowsThatHoldsTheName) {
     h.state().lst[3][kSNs] = "Twice,Extra,";
     h.AddMember("Twin3", "Twice,Extra,");
     h.Say("Twice", ".remsn extra");
-    EXPECT_EQ(Said(h), "extra,was removed");
+    EXPECT_EQ(h.Said(), "extra,was removed");
     EXPECT_EQ(h.state().lst[2][kSNs], "Twice,");
     EXPECT_EQ(h.state().lst[3][kSNs], "twice,");
     EXPECT_EQ(h.state().lst[4][kSNs], "Twice,Extra,");
@@ -225,7 +218,7 @@ TEST(ScreenNames, Listing) {
         AddRegulars(h);
         h.AddMember("Empty", "");
         h.Say(c.sender, c.line);
-        EXPECT_EQ(Said(h), c.said);
+        EXPECT_EQ(h.Said(), c.said);
     }
 }
 

@@ -112,6 +112,36 @@ Lines Harness::Transcript() {
     return out;
 }
 
+std::string Harness::Said() {
+    std::string text;
+    for (const std::string& line : Replies()) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::string Harness::Cells(Column column) {
+    std::string text;
+    for (const MemberRow& row : state().lst) text += (text.empty() ? "" : "|") + row[column];
+    return text;
+}
+
+std::string Repeat(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+Slots SlotsOf(const MemberRow& row) {
+    Slots slots;
+    for (int n = 1; n <= kMessageSlots; ++n)
+        slots[static_cast<std::size_t>(n - 1)] = row[MessageSlot(n)];
+    return slots;
+}
+
+void SetSlots(MemberRow& row, const Slots& slots) {
+    for (int n = 1; n <= kMessageSlots; ++n)
+        row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
+}
+
 MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns) {
     MemberRow row;
     row[kHandle] = handle;

@@ -4,11 +4,13 @@
 // clock, with a temporary data folder and canned web pages. A test says lines as named
 // people and reads what the room saw.
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/bot.h"
@@ -35,6 +37,14 @@ struct HarnessOptions {
     bool start = true;  // run the start-up sequence in the constructor
 };
 
+// Returns piece repeated times times.
+std::string Repeat(std::string_view piece, int times);
+
+using Slots = std::array<std::string, kMessageSlots>;
+// The five message slots of a row, and the other way round.
+Slots SlotsOf(const MemberRow& row);
+void SetSlots(MemberRow& row, const Slots& slots);
+
 class Harness {
 public:
     explicit Harness(HarnessOptions options = {});
@@ -58,6 +68,10 @@ public:
     Lines Replies();
     // Every line the room showed since the last call, as "SENDER: TEXT".
     Lines Transcript();
+    // The bot's lines since the last call, joined by line breaks.
+    std::string Said();
+    // One cell of every row, in table order, joined by "|".
+    std::string Cells(Column column);
 
     // Registers name with handle directly in the member table (no reply); returns the row.
     MemberRow& AddMember(const std::string& handle, const std::string& sns);
