@@ -14,7 +14,7 @@ QString ToQString(const std::string& text) {
 }  // namespace
 
 MemberTableModel::MemberTableModel(const MemberTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), shown_(CountOf(table.size())) {}
+    : RowsAtEndModel(CountOf(table.size()), parent), table_(table) {}
 
 int MemberTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shown_;
@@ -40,28 +40,15 @@ QVariant MemberTableModel::headerData(int section, Qt::Orientation orientation, 
     return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
-void MemberTableModel::Sync() {
-    const int now = CountOf(table_.size());
-    if (now < shown_) {
-        beginRemoveRows({}, now, shown_ - 1);
-        shown_ = now;
-        endRemoveRows();
-    } else if (now > shown_) {
-        beginInsertRows({}, shown_, now - 1);
-        shown_ = now;
-        endInsertRows();
-    }
-}
+void MemberTableModel::Sync() { SyncRows(CountOf(table_.size())); }
 
 void MemberTableModel::Shown(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, shown_ - 1);
-    if (first > last) return;
+    if (!NarrowToShown(first, last)) return;
     emit dataChanged(index(first, 0), index(last, CountOf(kColumnCount) - 1));
 }
 
 SortedListModel::SortedListModel(const SortedList& list, QObject* parent)
-    : QAbstractListModel(parent), list_(list), shown_(CountOf(list.size())) {}
+    : RowsAtEndModel(CountOf(list.size()), parent), list_(list) {}
 
 int SortedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shown_;
@@ -74,23 +61,10 @@ QVariant SortedListModel::data(const QModelIndex& index, int role) const {
     return ToQString(list_[row]);
 }
 
-void SortedListModel::Sync() {
-    const int now = CountOf(list_.size());
-    if (now < shown_) {
-        beginRemoveRows({}, now, shown_ - 1);
-        shown_ = now;
-        endRemoveRows();
-    } else if (now > shown_) {
-        beginInsertRows({}, shown_, now - 1);
-        shown_ = now;
-        endInsertRows();
-    }
-}
+void SortedListModel::Sync() { SyncRows(CountOf(list_.size())); }
 
 void SortedListModel::Shown(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, shown_ - 1);
-    if (first > last) return;
+    if (!NarrowToShown(first, last)) return;
     emit dataChanged(index(first), index(last));
 }
 

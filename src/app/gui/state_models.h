@@ -12,8 +12,38 @@
 
 namespace infobot::gui {
 
+// A model over a container whose rows are added and removed at its end: keeps the views'
+// row count in step and narrows change notices to the rows they know of.
+template <typename Base>
+class RowsAtEndModel : public Base {
+public:
+    explicit RowsAtEndModel(int rows, QObject* parent) : Base(parent), shown_(rows) {}
+
+protected:
+    // Tells the views that the container now holds rows rows.
+    void SyncRows(int rows) {
+        if (rows < shown_) {
+            this->beginRemoveRows({}, rows, shown_ - 1);
+            shown_ = rows;
+            this->endRemoveRows();
+        } else if (rows > shown_) {
+            this->beginInsertRows({}, shown_, rows - 1);
+            shown_ = rows;
+            this->endInsertRows();
+        }
+    }
+    // Narrows first..last to the rows the views know of; false when none is left.
+    bool NarrowToShown(int& first, int& last) const {
+        first = first < 0 ? 0 : first;
+        last = last < shown_ - 1 ? last : shown_ - 1;
+        return first <= last;
+    }
+
+    int shown_;  // rows the views know of
+};
+
 // The member table `lst`: one row per member, the 14 captioned columns.
-class MemberTableModel final : public QAbstractTableModel {
+class MemberTableModel final : public RowsAtEndModel<QAbstractTableModel> {
 public:
     explicit MemberTableModel(const MemberTable& table, QObject* parent = nullptr);
 
@@ -30,11 +60,10 @@ public:
 
 private:
     const MemberTable& table_;
-    int shown_ = 0;  // rows the views know of
 };
 
 // A sorted list box (`List1`, `List2`): one entry per row.
-class SortedListModel final : public QAbstractListModel {
+class SortedListModel final : public RowsAtEndModel<QAbstractListModel> {
 public:
     explicit SortedListModel(const SortedList& list, QObject* parent = nullptr);
 
@@ -48,7 +77,6 @@ public:
 
 private:
     const SortedList& list_;
-    int shown_ = 0;
 };
 
 }  // namespace infobot::gui
