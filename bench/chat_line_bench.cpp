@@ -9,20 +9,10 @@
 #include "client/local_room.h"
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
+#include "support/fake_clock.h"
 
 namespace infobot {
 namespace {
-
-// A clock that never waits: each look moves it on by a second.
-class SteppingClock final : public Clock {
-public:
-    DateTime Now() override { return FromSerialSeconds(1071435907 + static_cast<long long>(t_)); }
-    double SecondsSinceMidnight() override { return t_ += 1.0; }
-    void Idle() override { t_ += 1.0; }
-
-private:
-    double t_ = 0;
-};
 
 class NoPages final : public PageFetcher {
 public:
@@ -33,7 +23,7 @@ struct Rig {
     desktop::SimDesktop desk;
     client::LocalRoom room;
     client::SimClient client{desk, room};
-    SteppingClock clock;
+    testing::FakeClock clock;
     Settings settings;
     NoPages pages;
     Bot bot;

@@ -11,20 +11,11 @@
 #include "client/local_room.h"
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
+#include "support/fake_clock.h"
 
 namespace {
 
 using namespace infobot;
-
-class SteppingClock final : public Clock {
-public:
-    DateTime Now() override { return FromSerialSeconds(1071435907 + static_cast<long long>(t_)); }
-    double SecondsSinceMidnight() override { return t_ += 1.0; }
-    void Idle() override { t_ += 1.0; }
-
-private:
-    double t_ = 0;
-};
 
 class CannedPages final : public PageFetcher {
 public:
@@ -35,7 +26,7 @@ struct Rig {
     desktop::SimDesktop desk;
     client::LocalRoom room;
     client::SimClient client{desk, room};
-    SteppingClock clock;
+    testing::FakeClock clock;
     Settings settings;
     CannedPages pages;
     Bot bot{BotServices{desk, clock, settings, pages, [] { return 0.999999; }, [] {},
@@ -51,7 +42,8 @@ struct Rig {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const char* const kSenders[] = {"InfoBot", "Bob", "bob smith", "OnlineHost", "Op Erator", ""};
+    static const char* const kSenders[] = {"InfoBot",    "Bob",       "bob smith",
+                                           "OnlineHost", "Op Erator", ""};
     Rig rig;
     MemberRow row;
     row[kHandle] = "Bob";

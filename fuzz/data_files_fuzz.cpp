@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace infobot;
-    const std::string text = DecodeText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        DecodeText(std::string_view(reinterpret_cast<const char*>(data), size));
     MemberTable table;
     ParseMemberTable(text, table);
     MemberTable again;

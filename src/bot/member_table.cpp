@@ -12,7 +12,7 @@ SenderKey::SenderKey(std::string_view screen_name)
     : needle_(LCase(StripSpaces(screen_name)) + ",") {}
 
 bool SenderKey::Matches(const MemberRow& row) const {
-    return LCase(row[kSNs]).find(needle_) != std::string::npos;
+    return ContainsLowered(row[kSNs], needle_);
 }
 
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,

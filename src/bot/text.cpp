@@ -1,5 +1,6 @@
 #include "bot/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace infobot {
@@ -88,6 +89,13 @@ std::string MapCase(std::string_view text, Map map) {
     return out;
 }
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Character position (from 1) of byte offset, which must start a character.
 std::size_t PositionOfByte(std::string_view text, std::size_t byte) {
     return CharCount(text.substr(0, byte)) + 1;
@@ -143,8 +151,22 @@ std::string LCase(std::string_view text) { return MapCase(text, LowerCodePoint);
 std::string UCase(std::string_view text) { return MapCase(text, UpperCodePoint); }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && a == b) return true;
+    if (IsAscii(a) && IsAscii(b)) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    }
     return LCase(a) == LCase(b);
+}
+
+bool ContainsLowered(std::string_view text, std::string_view lowered) {
+    // Plain ASCII (the usual screen name list) is searched in place, without a lowered copy.
+    if (IsAscii(text)) {
+        return lowered.empty() ||
+               std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
+                           [](char a, char b) { return LowerAscii(a) == b; }) != text.end();
+    }
+    return LCase(text).find(lowered) != std::string::npos;
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view find) {

@@ -90,16 +90,20 @@ std::string ParseCommandWord(std::string_view line) {
 }
 
 bool IsBannedSender(const BotState& state, std::string_view sender) {
-    const std::string key = LCase(StripSpaces(sender));
+    const std::string key = StripSpaces(sender);
     for (const std::string& entry : state.List1) {
-        if (LCase(StripSpaces(entry)) == key) return true;
+        // Most entries cannot match: only those as long as the key once blanks are gone.
+        if (entry.size() < key.size()) continue;
+        const bool same = entry.find(' ') == std::string::npos
+                              ? EqualsNoCase(entry, key)
+                              : EqualsNoCase(StripSpaces(entry), key);
+        if (same) return true;
     }
     const SenderKey sender_key(sender);
     for (const MemberRow& row : state.lst) {
         if (!sender_key.Matches(row)) continue;
-        const std::string handle = LCase(row[kHandle]);
         for (const std::string& entry : state.List1) {
-            if (LCase(entry) == handle) return true;
+            if (EqualsNoCase(entry, row[kHandle])) return true;
         }
     }
     return false;

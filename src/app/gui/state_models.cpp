@@ -1,7 +1,5 @@
 #include "app/gui/state_models.h"
 
-#include <algorithm>
-
 namespace infobot::gui {
 namespace {
 
