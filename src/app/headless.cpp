@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "app/session.h"
-#include "client/irc_room.h"
 
 namespace infobot {
 namespace {
@@ -29,12 +28,12 @@ void InstallHandlers() {
 
 // Pumps the session, sleeping on the room's socket in between, until done() or a deadline.
 template <typename Done>
-bool PumpUntil(Session& session, client::IrcRoom* irc, Done done, double seconds) {
+bool PumpUntil(Session& session, Done done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         session.desktop().Pump();
-        if (irc) irc->Wait(0.05);
+        session.room().Wait(0.05);
     }
     return true;
 }
@@ -53,31 +52,28 @@ int RunHeadless(const Options& options) {
     session.client().on_line = [](const std::string& sender, const std::string& text) {
         std::cerr << sender << ": " << text << "\n";
     };
-    auto* irc = dynamic_cast<client::IrcRoom*>(&session.room());
     constexpr double kForever = 1e12;
 
     // The announcement needs the room window: wait until the client is in the channel.
     PumpUntil(
-        session, irc, [&] { return stop_requested || session.client().chat_window() != 0; },
-        kForever);
+        session, [&] { return stop_requested || session.client().chat_window() != 0; }, kForever);
     if (stop_requested) return 0;
     Bot& bot = session.bot();
     bot.StartUp();
     while (!stop_requested) {
         session.Settle();
-        if (irc) irc->Wait(0.2);
+        session.room().Wait(0.2);
     }
     std::cerr << "infobot: shutting down\n";
     bot.ShutDown();
     session.Settle();
-    if (irc) {
-        // The last words and the QUIT must reach the server before the socket closes.
-        PumpUntil(
-            session, irc, [&] { return !irc->HasPendingOutput(); }, kFlushSeconds);
-        irc->Quit("[info bot] - UnLoaded");
-        PumpUntil(
-            session, irc, [&] { return !irc->HasPendingOutput(); }, kFlushSeconds);
-    }
+    // The last words and the sign-off must reach the server before the socket closes.
+    client::RoomService& room = session.room();
+    PumpUntil(
+        session, [&] { return !room.HasPendingOutput(); }, kFlushSeconds);
+    room.SignOff("[info bot] - UnLoaded");
+    PumpUntil(
+        session, [&] { return !room.HasPendingOutput(); }, kFlushSeconds);
     return 0;
 }
 

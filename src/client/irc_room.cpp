@@ -476,7 +476,7 @@ void IrcRoom::Eject(const std::string& name) {
     Send("KICK", {channel_, name}, Kind::kChat);
 }
 
-void IrcRoom::Quit(const std::string& reason) {
+void IrcRoom::SignOff(const std::string& reason) {
     if (fd_ < 0 || state_ == State::kConnecting || state_ == State::kWaiting) {
         Disconnect("signed off");
         state_ = State::kIdle;

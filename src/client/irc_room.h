@@ -65,11 +65,11 @@ public:
 
     // Waits up to seconds for the socket to have work (or for a paced line or a reconnect to
     // become due); returns at once when there is work now.
-    void Wait(double seconds);
+    void Wait(double seconds) override;
     // Returns whether lines are still waiting to go to the server.
-    bool HasPendingOutput() const;
+    bool HasPendingOutput() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
-    void Quit(const std::string& reason);
+    void SignOff(const std::string& reason) override;
 
     bool InChannel() const { return in_channel_; }
     const std::string& nick() const { return nick_; }

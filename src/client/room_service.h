@@ -36,6 +36,12 @@ public:
     virtual void Eject(const std::string& name) = 0;
     // Does pending network work; nothing for an in-process room.
     virtual void Poll() = 0;
+    // Sleeps up to seconds until the network has work; an in-process room returns at once.
+    virtual void Wait(double /*seconds*/) {}
+    // Returns whether lines said are still waiting to go out.
+    virtual bool HasPendingOutput() const { return false; }
+    // Signs off with reason once the lines still waiting have gone out.
+    virtual void SignOff(const std::string& /*reason*/) {}
 };
 
 }  // namespace client
