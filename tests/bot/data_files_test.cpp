@@ -9,10 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/harness.h"
+
 namespace infobot {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // A fresh folder for one test, removed afterwards.
 class DataFilesTest : public ::testing::Test {
@@ -33,17 +37,6 @@ protected:
 
     fs::path dir_;
 };
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Joins lines, each ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines) {

@@ -11,17 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Fills the state with two members, two banned names and a quote.
 void FillState(Harness& h) {
     h.AddMember("Bob", "BobSmith,bob2,")[kMSG1] = "[Al] say \"hi\"";

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 
 namespace infobot::testing {
 
@@ -122,6 +124,17 @@ std::string Harness::Cells(Column column) {
     std::string text;
     for (const MemberRow& row : state().lst) text += (text.empty() ? "" : "|") + row[column];
     return text;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::string Repeat(std::string_view piece, int times) {

@@ -37,6 +37,10 @@ struct HarnessOptions {
     bool start = true;  // run the start-up sequence in the constructor
 };
 
+// Writes bytes as the whole file at path; returns its bytes.
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& path);
+
 // Returns piece repeated times times.
 std::string Repeat(std::string_view piece, int times);
 
