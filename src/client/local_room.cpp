@@ -59,7 +59,16 @@ void LocalRoom::Leave(const std::string& name) {
     SendPeople();
 }
 
-void LocalRoom::SayAs(const std::string& name, const std::string& text) { Broadcast(name, text); }
+void LocalRoom::SayAs(const std::string& name, const std::string& text) {
+    // Whoever speaks is in the room: someone not yet listed was there before anyone looked,
+    // so they join the people list without an arrival notice (and can leave with one).
+    auto& people = rooms_[current_];
+    if (name != "OnlineHost" && !name.empty() && FindPerson(people, name) == people.end()) {
+        people.push_back(name);
+        SendPeople();
+    }
+    Broadcast(name, text);
+}
 
 const std::vector<std::string>& LocalRoom::People() const {
     static const std::vector<std::string> kNobody;

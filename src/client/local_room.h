@@ -23,7 +23,8 @@ public:
     void Poll() override {}
 
     // The people's side, in the client's current room. Enter and Leave announce the change
-    // as "OnlineHost" notices; a person already in (or not in) the room is left alone.
+    // as "OnlineHost" notices; a person already in (or not in) the room is left alone. A
+    // person who speaks without having entered is taken to have been there all along.
     void Enter(const std::string& name);
     void Leave(const std::string& name);
     void SayAs(const std::string& name, const std::string& text);

@@ -65,6 +65,16 @@ TEST_F(Fixture, EnterSendsTheInputBoxToTheRoomAndEmptiesIt) {
                                                "OnlineHost: Bob has left the room."}));
 }
 
+TEST_F(Fixture, APersonWhoSpeaksIsInTheRoomAndCanLeave) {
+    room.SayAs("Bob", "hi");
+    EXPECT_EQ(client.people(), (std::vector<std::string>{"Info Bot", "Bob"}));
+    room.Enter("Bob");  // already there: no second arrival
+    room.Leave("Bob");
+    room.Leave("Bob");  // gone: no second departure
+    EXPECT_EQ(shown, (std::vector<std::string>{"Bob: hi", "OnlineHost: Bob has left the room."}));
+    EXPECT_EQ(client.people(), (std::vector<std::string>{"Info Bot"}));
+}
+
 TEST_F(Fixture, TranscriptViewHandsOutLinesByIndex) {
     const Hwnd view = desk.FindWindowEx(client.chat_window(), 0, desktop::kChatViewClass);
     room.SayAs("Bob", "one");
