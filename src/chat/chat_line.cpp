@@ -92,7 +92,7 @@ std::string ParseCommandWord(std::string_view line) {
 bool IsBannedSender(const BotState& state, std::string_view sender) {
     const std::string key = StripSpaces(sender);
     for (const std::string& entry : state.List1) {
-        // Most entries cannot match: only those as long as the key once blanks are gone.
+        // An entry shorter than the key cannot match it, even with its blanks removed.
         if (entry.size() < key.size()) continue;
         const bool same = entry.find(' ') == std::string::npos
                               ? EqualsNoCase(entry, key)

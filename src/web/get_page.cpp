@@ -23,6 +23,22 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
     return length <= room ? length : 0;
 }
 
+// A page cut off (by the limit or a failed read) may end inside a UTF-8 character; that
+// alone must not make the whole page read as Windows-1252.
+void DropCutCharacter(std::string& bytes) {
+    std::size_t lead = bytes.size();
+    for (std::size_t back = 0; back < 3 && lead > 0; ++back) {
+        --lead;
+        if ((static_cast<unsigned char>(bytes[lead]) & 0xC0) != 0x80) break;
+    }
+    if (lead == bytes.size()) return;
+    const auto first = static_cast<unsigned char>(bytes[lead]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (lead + length > bytes.size() && IsValidUtf8(std::string_view(bytes).substr(0, lead))) {
+        bytes.resize(lead);
+    }
+}
+
 bool IsWebAddress(const std::string& url) {
     return StartsWith(LCase(url), "http://") || StartsWith(LCase(url), "https://");
 }
@@ -79,9 +95,9 @@ std::string CurlFetcher::GetPage(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
 
-    // The result code does not matter: a failure part-way keeps what was read before it,
-    // and a failure before any data leaves the body empty.
-    curl_easy_perform(h);
+    // A failure part-way keeps what was read before it, and a failure before any data
+    // leaves the body empty.
+    if (curl_easy_perform(h) != CURLE_OK) DropCutCharacter(body.bytes);
     return DecodeText(body.bytes);
 }
 

@@ -192,5 +192,14 @@ TEST(GetPage, KeepsNoMoreThanTheBodyLimit) {
               std::string(5000, 'a') + std::string(1000, 'b'));
 }
 
+TEST(GetPage, APageCutInsideACharacterStaysUtf8) {
+    // "é" is two bytes: the limit falls between them.
+    PageServer server([](const PageRequest&) {
+        return PageResponse{200, "caf\xc3\xa9 " + std::string(10, 'x') + "\xc3\xa9", "text/html"};
+    });
+    CurlFetcher fetcher({std::chrono::milliseconds(1000), std::chrono::seconds(1), 17});
+    EXPECT_EQ(fetcher.GetPage(Url(server, "/cut")), "caf\xc3\xa9 " + std::string(10, 'x'));
+}
+
 }  // namespace
 }  // namespace infobot
