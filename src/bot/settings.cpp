@@ -6,7 +6,7 @@ namespace infobot {
 
 const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
     static const std::vector<std::pair<std::string, std::string>> kDefaults = {
-        {"commands_page", "http://www.infobot-aol.com/downloads/commands.txt"},
+        {"commands_page", "http://www.example.com/downloads/commands.txt"},
         {"weather_host", "www.weather.com"},
         {"dictionary_host", "dictionary.reference.com"},
         {"dictionary2_host", "www.m-w.com"},

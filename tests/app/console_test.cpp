@@ -31,7 +31,7 @@ TEST(Console, ShowsTheRoomAndTakesCommands) {
               "InfoBot: Bob type \".handle \" and your handle(name)\n"
               "Bob: hello\n"
               "Bob: .help\n"
-              "InfoBot: [<a href=\"http://www.infobot-aol.com/downloads/commands.txt\">Bob click "
+              "InfoBot: [<a href=\"http://www.example.com/downloads/commands.txt\">Bob click "
               "here for list of commands</a>]\n"
               "OnlineHost: Bob has left the room.\n"
               "InfoBot: [info bot] - UnLoaded\n");

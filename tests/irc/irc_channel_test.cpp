@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 constexpr char kChannel[] = "#room";
 
 std::string HelpReply(const std::string& name) {
-    return "[<a href=\"http://www.infobot-aol.com/downloads/commands.txt\">" + name +
+    return "[<a href=\"http://www.example.com/downloads/commands.txt\">" + name +
            " click here for list of commands</a>]";
 }
 
