@@ -73,8 +73,6 @@ public:
     std::string Text1;
 
     desktop::Desktop& desktop() { return desktop_; }
-    void set_pace(int seconds) { pace_ = seconds; }
-    int pace() const { return pace_; }
 
 private:
     void SendOneLine(std::string_view text);

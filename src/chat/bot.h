@@ -49,7 +49,6 @@ public:
 
     BotState& state() { return state_; }
     Aol& aol() { return aol_; }
-    ChatScan& scan() { return scan_; }
     ChatIntake& intake() { return intake_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
 

@@ -6,9 +6,7 @@ namespace infobot {
 
 void Reply(ChatContext& ctx, std::string_view text) { ctx.aol.ChatSend(text); }
 
-std::string ArgumentFrom(const ChatInput& in, std::size_t start) { return Mid(in.line, start); }
-
-std::string Argument(const ChatInput& in) { return ArgumentFrom(in, CharCount(in.word) + 3); }
+std::string Argument(const ChatInput& in) { return Mid(in.line, CharCount(in.word) + 3); }
 
 std::string SeenText(ChatContext& ctx) {
     return FormatDateTime(ctx.clock.Now()) + "|" + ctx.aol.WindowTitle(ctx.aol.FindChatRoom());

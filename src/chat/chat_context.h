@@ -48,9 +48,6 @@ using CommandHandler = Flow (*)(ChatContext&, const ChatInput&);
 // Sends one reply to the room.
 void Reply(ChatContext& ctx, std::string_view text);
 
-// Returns the line from character position start (from 1) on.
-std::string ArgumentFrom(const ChatInput& in, std::size_t start);
-
 // Returns the line from character position (length of the command word + 3) on.
 std::string Argument(const ChatInput& in);
 

@@ -196,11 +196,6 @@ std::string SimDesktop::Title(Hwnd window) const {
 
 bool SimDesktop::IsWindow(Hwnd window) const { return Find(window) != nullptr; }
 
-Hwnd SimDesktop::Parent(Hwnd window) const {
-    const Window* w = Find(window);
-    return w ? w->parent : 0;
-}
-
 std::vector<Hwnd> SimDesktop::Children(Hwnd parent) const {
     if (parent == 0) return top_level_;
     const Window* w = Find(parent);

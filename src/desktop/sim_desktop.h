@@ -54,7 +54,6 @@ public:
     void SetTitle(Hwnd window, std::string title);
     std::string Title(Hwnd window) const;
     bool IsWindow(Hwnd window) const;
-    Hwnd Parent(Hwnd window) const;
     std::vector<Hwnd> Children(Hwnd parent) const;
     std::string ClassName(Hwnd window) const;
 
