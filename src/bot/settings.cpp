@@ -20,6 +20,8 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"ebay_listing_host", "listings.ebay.com"},
         {"askjeeves_host", "www.ask.com"},
         {"protected_names", "dravenhold,zorv"},
+        // Web lookups: the time all fetches of one command may take together, in seconds.
+        {"fetch_total_seconds", "20"},
     };
     return kDefaults;
 }
