@@ -19,21 +19,10 @@
 #include <sstream>
 
 #include "app/gui/desktop_demo.h"
+#include "gui/gui_support.h"
 
 namespace infobot::gui {
 namespace {
-
-// One application for the whole test program, on the offscreen platform (no display).
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 void DoubleClick(QAbstractItemView* view, int row) {
     const QModelIndex index = view->model()->index(row, 0);
