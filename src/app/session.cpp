@@ -1,8 +1,16 @@
 #include "app/session.h"
 
+#include <chrono>
+
 #include "app/room_factory.h"
 
 namespace infobot {
+namespace {
+
+// Seconds to wait for the last lines to reach the server at shut-down.
+constexpr double kFlushSeconds = 15;
+
+}  // namespace
 
 Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
     : log_(log), generator_(std::random_device{}()) {
@@ -32,6 +40,24 @@ Session::~Session() {
     bot_.reset();
     if (poll_timer_ != 0) desktop_.KillTimer(poll_timer_);
     client_.reset();
+}
+
+bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        desktop_.Pump();
+        room_->Wait(0.05);
+    }
+    return true;
+}
+
+void Session::SignOff() {
+    // The last words and the sign-off must reach the server before the socket closes.
+    const auto sent = [this] { return !room_->HasPendingOutput(); };
+    if (!PumpUntil(sent, kFlushSeconds)) log_ << "the room did not take the last lines in time\n";
+    room_->SignOff("[info bot] - UnLoaded");
+    if (!PumpUntil(sent, kFlushSeconds)) log_ << "the room did not take the sign-off in time\n";
 }
 
 void Session::Settle() {

@@ -35,6 +35,13 @@ public:
 
     // Pumps events until every line the room has shown is handled.
     void Settle();
+    // Pumps events, sleeping on the room in between, until done() holds or seconds pass;
+    // returns done().
+    bool PumpUntil(const std::function<bool()>& done, double seconds);
+    // Whether the client is in its chat room (where the bot's words can be typed).
+    bool InRoom() { return client_->chat_window() != 0; }
+    // Lets the lines still waiting reach the room and signs off from the service.
+    void SignOff();
 
     Settings& settings() { return settings_; }
     desktop::SimDesktop& desktop() { return desktop_; }
