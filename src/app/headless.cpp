@@ -33,8 +33,9 @@ int RunHeadless(const Options& options) {
         std::_Exit(0);
     });
     if (!session.ok()) return 1;
-    session.client().on_line = [](const std::string& sender, const std::string& text) {
-        std::cerr << sender << ": " << text << "\n";
+    // The room's chat (.msg bodies too) is for the log only when asked for.
+    session.client().on_line = [&session](const std::string& sender, const std::string& text) {
+        session.log().Write(LogLevel::kDebug, sender + ": " + text);
     };
     constexpr double kForever = 1e12;
 
@@ -47,7 +48,7 @@ int RunHeadless(const Options& options) {
         session.Settle();
         session.room().Wait(0.2);
     }
-    std::cerr << "infobot: shutting down\n";
+    session.log().Write(LogLevel::kInfo, "shutting down");
     bot.ShutDown();
     session.Settle();
     session.SignOff();

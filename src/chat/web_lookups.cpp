@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "bot/log.h"
 #include "bot/text.h"
 #include "chat/handlers.h"
 #include "web/dictionary.h"
@@ -23,9 +24,10 @@ BudgetedFetcher CommandFetcher(ChatContext& ctx, std::string what) {
     const std::string& setting = ctx.settings.Get("fetch_total_seconds");
     const auto total = ParseFetchSeconds(setting);
     if (!total) {
-        ctx.log("fetch_total_seconds: \"" + setting +
-                "\" is not a number of seconds above 0 and up to 3600; using " +
-                DurationText(kDefaultFetchTotal));
+        ctx.log(Tagged(LogLevel::kWarning,
+                       "fetch_total_seconds: \"" + setting +
+                           "\" is not a number of seconds above 0 and up to 3600; using " +
+                           DurationText(kDefaultFetchTotal)));
     }
     return BudgetedFetcher(ctx.fetcher, total.value_or(kDefaultFetchTotal), ctx.log,
                            std::move(what));

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "bot/log.h"
+
 namespace infobot {
 
 std::optional<std::chrono::milliseconds> ParseFetchSeconds(std::string_view text) {
@@ -62,7 +64,10 @@ FetchResult BudgetedFetcher::Fetch(const std::string& url, const FetchOptions& o
 }
 
 void BudgetedFetcher::Report(const std::string& url, std::string_view problem) const {
-    if (log_) log_(what_ + ": " + HostOf(url) + ": " + std::string(problem));
+    if (!log_) return;
+    // The host only: the rest of the address carries what was said in the room.
+    log_(Tagged(LogLevel::kWarning, what_ + ": " + HostOf(url) + ": " + std::string(problem)));
+    log_(Tagged(LogLevel::kDebug, what_ + ": the address was " + url));
 }
 
 }  // namespace infobot

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "bot/text.h"
@@ -86,6 +87,15 @@ bool CurlFetcher::RanOutTheClock(std::chrono::milliseconds spent,
 }
 
 FetchResult CurlFetcher::Fetch(const std::string& url, const FetchOptions& options) {
+    FetchResult result = FetchOnce(url, options);
+    last_error_ = result.error;
+    if (last_error_.empty() && result.status >= 400) {
+        last_error_ = "HTTP " + std::to_string(result.status);
+    }
+    return result;
+}
+
+FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& options) {
     FetchResult result;
     if (!IsWebAddress(url)) {
         result.error = "not an http or https address";

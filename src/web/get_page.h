@@ -40,10 +40,15 @@ public:
     // status and why it failed.
     FetchResult Fetch(const std::string& url, const FetchOptions& options) override;
 
+    // Why the last fetch failed ("HTTP 404" for an error page); empty when it did not.
+    const std::string& last_error() const { return last_error_; }
+
 private:
+    FetchResult FetchOnce(const std::string& url, const FetchOptions& options);
     bool RanOutTheClock(std::chrono::milliseconds spent, const FetchOptions& options) const;
 
     FetchLimits limits_;
+    std::string last_error_;
 };
 
 }  // namespace infobot

@@ -273,8 +273,11 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     auto bob = Arrive("Bob");  // the bot comes second here: no op needed
     Options options = ProgramOptions();
     options.headless = true;
+    const auto log_file = server_->dir() / "headless.log";
     const pid_t child = ::fork();
     if (child == 0) {
+        const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0) ::dup2(log, STDERR_FILENO);
         const int code = RunHeadless(options);
         ::_exit(code);
     }
@@ -289,6 +292,12 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(
         bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
+    // The log tells the operator what happened, with times, and keeps the chat out.
+    const std::string log = testing::ReadBytes(log_file);
+    EXPECT_NE(log.find(" info: IRC: connected\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".help"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loaded"), std::string::npos) << log;
 }
 
 TEST_F(IrcChannelTest, ConsoleServesTheChannelWhileNothingIsTyped) {

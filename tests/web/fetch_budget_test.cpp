@@ -87,7 +87,11 @@ TEST(FetchLimit, TheFetchesOfOneCommandShareOneBudget) {
         pages.takes = c.takes;
         Lines log;
         BudgetedFetcher fetcher(
-            pages, 5'000ms, [&](std::string_view line) { log.emplace_back(line); }, "definition");
+            pages, 5'000ms,
+            [&](std::string_view line) {
+                if (!line.starts_with("debug: ")) log.emplace_back(line);
+            },
+            "definition");
         fetcher.GetPage("http://one.test/a");
         fetcher.GetPage("http://two.test/b");
         fetcher.Fetch("http://three.test/c", {60'000ms, ""});
@@ -152,10 +156,13 @@ TEST(FetchLimit, CommandsEndWithTheirNoPageAnswer) {
         h.Say("Bob", c.line);
         EXPECT_LT(std::chrono::steady_clock::now() - start, kHung) << c.line;
         EXPECT_EQ(h.Replies(), c.replies) << c.line;
-        ASSERT_EQ(h.log.size(), 1u) << c.line;
-        EXPECT_EQ(h.log[0], std::string(c.logged) + c.host +
+        ASSERT_EQ(h.log.size(), 2u) << c.line;
+        EXPECT_EQ(h.log[0], "warning: " + std::string(c.logged) + c.host +
                                 ": no complete answer within the limit of 400 ms")
             << c.line;
+        // The whole address, with what was said, only for a verbose log.
+        EXPECT_TRUE(h.log[1].starts_with("debug: " + std::string(c.logged) + "the address was "))
+            << h.log[1];
     }
     h.settings().Set("fetch_total_seconds", "soon");
     h.settings().Set("dictionary_host", "127.0.0.1:1");
@@ -163,7 +170,7 @@ TEST(FetchLimit, CommandsEndWithTheirNoPageAnswer) {
     h.Say("Bob", ".definition apple");
     ASSERT_FALSE(h.log.empty());
     EXPECT_EQ(h.log[0],
-              "fetch_total_seconds: \"soon\" is not a number of seconds above 0 and up to 3600; "
+              "warning: fetch_total_seconds: \"soon\" is not a number of seconds above 0 and up to 3600; "
               "using 20 s");
 }
 
