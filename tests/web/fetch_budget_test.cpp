@@ -98,9 +98,9 @@ TEST(FetchLimit, TheFetchesOfOneCommandShareOneBudget) {
         EXPECT_EQ(pages.limits, c.limits) << c.name;
         ASSERT_EQ(log.size(), c.log_lines) << c.name;
         if (c.log_lines == 3) {
-            EXPECT_EQ(log[0], "definition: one.test: ran out of time");
+            EXPECT_EQ(log[0], "warning: definition: one.test: ran out of time");
             EXPECT_EQ(log[1],
-                      "definition: two.test: not fetched: the time for this command is "
+                      "warning: definition: two.test: not fetched: the time for this command is "
                       "used up");
         }
     }
@@ -169,9 +169,10 @@ TEST(FetchLimit, CommandsEndWithTheirNoPageAnswer) {
     h.log.clear();
     h.Say("Bob", ".definition apple");
     ASSERT_FALSE(h.log.empty());
-    EXPECT_EQ(h.log[0],
-              "warning: fetch_total_seconds: \"soon\" is not a number of seconds above 0 and up to 3600; "
-              "using 20 s");
+    EXPECT_EQ(
+        h.log[0],
+        "warning: fetch_total_seconds: \"soon\" is not a number of seconds above 0 and up to 3600; "
+        "using 20 s");
 }
 
 }  // namespace
