@@ -2,13 +2,21 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/options.h"
+#include "bot/settings.h"
+#include "client/irc_room.h"
 #include "client/room_service.h"
 
 namespace infobot {
 
-// Returns the room service the options ask for: the local room, or an IRC channel.
-std::unique_ptr<client::RoomService> MakeRoomService(const Options& options, std::ostream& log);
+// Returns the room service the options ask for: the local room, or an IRC channel set up
+// from the irc_* settings; nullptr (with the reason in the log) when they are not usable.
+std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
+                                                     const Settings& settings, std::ostream& log);
+
+// Fills the IRC options from the irc_* settings; returns the problem, or an empty string.
+std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc);
 
 }  // namespace infobot

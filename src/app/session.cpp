@@ -8,7 +8,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     : log_(log), generator_(std::random_device{}()) {
     for (const std::string& problem : LoadSettings(options, settings_)) log_ << problem << "\n";
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_);
-    room_ = MakeRoomService(options, log_);
+    room_ = MakeRoomService(options, settings_, log_);
     if (!room_) return;
     client_ = std::make_unique<client::SimClient>(desktop_, *room_);
     client_->SignOn(options.screen_name);
