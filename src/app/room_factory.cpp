@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "bot/log.h"
 #include "client/local_room.h"
 
 namespace infobot {
@@ -54,28 +55,26 @@ std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOpti
 }
 
 std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
-                                                     const Settings& settings, std::ostream& log) {
+                                                     const Settings& settings,
+                                                     std::function<void(std::string_view)> log) {
     if (options.irc.empty()) return std::make_unique<client::LocalRoom>(options.room);
     const auto address = client::ParseIrcUrl(options.irc);
     if (!address) {
-        log << "not an IRC address (irc://HOST[:PORT]/CHANNEL): " << options.irc << "\n";
+        log(infobot::Tagged(LogLevel::kError,
+                            "not an IRC address (irc://HOST[:PORT]/CHANNEL): " + options.irc));
         return nullptr;
     }
     client::IrcRoomOptions irc;
     irc.address = *address;
     if (const std::string problem = IrcOptionsFromSettings(settings, irc); !problem.empty()) {
-        log << "infobot: " << problem << "\n";
+        log(infobot::Tagged(LogLevel::kError, problem));
         return nullptr;
     }
     const auto start = std::chrono::steady_clock::now();
     auto now = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    auto write = [&log](std::string_view line) {
-        log << line << "\n";
-        log.flush();
-    };
-    return std::make_unique<client::IrcRoom>(irc, now, write);
+    return std::make_unique<client::IrcRoom>(irc, now, std::move(log));
 }
 
 }  // namespace infobot

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/options.h"
 #include "bot/settings.h"
@@ -12,9 +13,11 @@
 namespace infobot {
 
 // Returns the room service the options ask for: the local room, or an IRC channel set up
-// from the irc_* settings; nullptr (with the reason in the log) when they are not usable.
+// from the irc_* settings; its happenings go to log. nullptr (with the reason in the log)
+// when the address or the settings are not usable.
 std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
-                                                     const Settings& settings, std::ostream& log);
+                                                     const Settings& settings,
+                                                     std::function<void(std::string_view)> log);
 
 // Fills the IRC options from the irc_* settings; returns the problem, or an empty string.
 std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc);
