@@ -1,5 +1,6 @@
 # The Windows build: the bot's libraries on the real window system, without Qt, libcurl,
-# cpp-httplib or IRC. Files named win32_* replace their POSIX namesakes listed here.
+# cpp-httplib or IRC. Files named win32_* replace their POSIX namesakes, left out here by
+# name patterns.
 function(infobot_windows_library name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     foreach(posix_only IN LISTS ARGN)
@@ -16,12 +17,12 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # mingw-w64 offers localtime_r only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
-infobot_windows_library(infobot_bot bot data_files.cpp)
+infobot_windows_library(infobot_bot bot data_files\\.cpp)
 
 infobot_windows_library(infobot_desktop desktop)
 target_link_libraries(infobot_desktop PRIVATE infobot_bot)
 
-infobot_windows_library(infobot_client client room_service.cpp irc_message.cpp irc_room.cpp)
+infobot_windows_library(infobot_client client room_service\\.cpp irc_.*)
 target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
 
 infobot_windows_library(infobot_aol aol)
