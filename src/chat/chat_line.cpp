@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bot/log.h"
 #include "bot/text.h"
 #include "chat/handlers.h"
 
@@ -144,7 +145,9 @@ void ChatIntake::Handle(const std::string& sender, const std::string& text) {
             if (entry.handler(ctx_, in) == Flow::kEndLine) return;
         }
     } catch (const std::exception& e) {
-        if (ctx_.log) ctx_.log(std::string("chat line from ") + sender + " failed: " + e.what());
+        if (ctx_.log)
+            ctx_.log(Tagged(LogLevel::kError,
+                            std::string("chat line from ") + sender + " failed: " + e.what()));
     }
 }
 

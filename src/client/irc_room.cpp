@@ -488,7 +488,7 @@ void IrcRoom::SignOff(const std::string& reason) {
 
 bool IrcRoom::HasPendingOutput() const { return fd_ >= 0 && (!queue_.empty() || !out_.empty()); }
 
-void IrcRoom::Wait(double seconds) {
+bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const double now = now_();
     double timeout = seconds;
     short events = POLLIN;
@@ -501,12 +501,9 @@ void IrcRoom::Wait(double seconds) {
         timeout = std::min(timeout, tokens_ >= 1 ? 0.0 : (1 - tokens_) * interval);
     }
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
-    if (fd_ < 0) {
-        if (ms > 0) ::poll(nullptr, 0, ms);
-        return;
-    }
-    pollfd p{fd_, events, 0};
-    ::poll(&p, 1, ms);
+    // A negative descriptor is skipped by poll: without a socket this just sleeps.
+    pollfd p[2] = {{fd_, events, 0}, {fd, POLLIN, 0}};
+    return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 std::size_t IrcRoom::MessageRoom() const {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 #include "bot/text.h"
 
@@ -61,15 +62,23 @@ CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {
 CurlFetcher::~CurlFetcher() = default;
 
 std::string CurlFetcher::GetPage(const std::string& url) {
-    if (!IsWebAddress(url)) return {};
+    last_error_.clear();
+    if (!IsWebAddress(url)) {
+        last_error_ = "not an http or https address";
+        return {};
+    }
     const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return {};
+    if (!curl) {
+        last_error_ = "libcurl could not start";
+        return {};
+    }
 
     curl_slist* list = nullptr;
     for (const char* header : {"User-Agent:", "Cache-Control: no-cache", "Pragma: no-cache"}) {
         curl_slist* grown = curl_slist_append(list, header);
         if (grown == nullptr) {
             curl_slist_free_all(list);
+            last_error_ = "out of memory";
             return {};
         }
         list = grown;
@@ -95,9 +104,23 @@ std::string CurlFetcher::GetPage(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
 
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+
     // A failure part-way keeps what was read before it, and a failure before any data
     // leaves the body empty.
-    if (curl_easy_perform(h) != CURLE_OK) DropCutCharacter(body.bytes);
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        DropCutCharacter(body.bytes);
+        if (body.bytes.size() >= body.limit) {
+            last_error_ = "the page is larger than " + std::to_string(body.limit) + " bytes";
+        } else {
+            last_error_ = *error != '\0' ? error : curl_easy_strerror(result);
+        }
+    } else if (long status = 0;
+               curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
+        last_error_ = "HTTP " + std::to_string(status);
+    }
     return DecodeText(body.bytes);
 }
 
