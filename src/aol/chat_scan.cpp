@@ -1,5 +1,6 @@
 #include "aol/chat_scan.h"
 
+#include "bot/log.h"
 #include "desktop/chat_view.h"
 
 namespace infobot {
@@ -71,8 +72,9 @@ void ChatScan::Scan() {
             next_ += lost;
             TellReadIndex(true);
             if (log_) {
-                log_("chat scan: " + std::to_string(lost) +
-                     " lines of the room were lost before they could be read");
+                log_(Tagged(LogLevel::kWarning,
+                            "chat scan: " + std::to_string(lost) +
+                                " lines of the room were lost before they could be read"));
             }
             continue;
         }

@@ -92,7 +92,8 @@ TEST(ChatScan, LinesLostPastTheClientsBoundAreLogged) {
     for (std::size_t i = 0; i < client::SimClient::kMaxHeld + 7; ++i) h.room().SayAs("Ann", "hi");
     h.Settle();
     EXPECT_EQ(h.client().dropped_unread(), 7u);
-    EXPECT_EQ(h.log, Lines{"chat scan: 7 lines of the room were lost before they could be read"});
+    EXPECT_EQ(h.log,
+              Lines{"warning: chat scan: 7 lines of the room were lost before they could be read"});
 }
 
 }  // namespace
