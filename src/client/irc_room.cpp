@@ -59,12 +59,7 @@ std::string OneLine(std::string_view text) {
 // boundary (never 0 for a non-empty text).
 std::size_t Utf8Cut(std::string_view text, std::size_t max) {
     if (text.size() <= max) return text.size();
-    std::size_t cut = max;
-    const auto continuation = [&](std::size_t i) {
-        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-    };
-    // A UTF-8 character is at most 4 bytes: look back at most 3 continuation bytes.
-    for (int back = 0; back < 3 && cut > 0 && continuation(cut); ++back) --cut;
+    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
     return cut == 0 ? max : cut;
 }
 
