@@ -91,10 +91,16 @@ protected:
     // Runs the sign-on to the point where the room is in #room with Bob and Carol.
     void SignOnAndJoin(bool echo_message = false) {
         ASSERT_TRUE(Accept());
-        ASSERT_TRUE(Gets("CAP REQ echo-message"));
+        ASSERT_TRUE(Gets("CAP LS 302"));
         ASSERT_TRUE(Gets("NICK InfoBot"));
-        Send(echo_message ? ":irc.test CAP * ACK :echo-message"
-                          : ":irc.test CAP * NAK :echo-message");
+        if (echo_message) {
+            Send(":irc.test CAP * LS :echo-message server-time");
+            ASSERT_TRUE(Gets("CAP REQ echo-message"));
+            Send(":irc.test CAP * ACK :echo-message");
+            now_ += 10;  // the registration lines used up the burst
+        } else {
+            Send(":irc.test CAP * LS :server-time");
+        }
         ASSERT_TRUE(Gets("CAP END"));
         Send(":irc.test 001 InfoBot :Welcome");
         now_ += 10;  // the registration lines used up the burst
@@ -128,7 +134,7 @@ protected:
 TEST_F(IrcRoomTest, SignsOnUnderAFallbackNickWhenTheNameIsTaken) {
     Make();
     ASSERT_TRUE(Accept());
-    ASSERT_TRUE(Gets("CAP REQ echo-message"));
+    ASSERT_TRUE(Gets("CAP LS 302"));
     ASSERT_TRUE(Gets("NICK InfoBot"));  // the screen name without its blank
     ASSERT_TRUE(Gets("USER infobot 0 * :info bot"));
     Send(":irc.test 433 * InfoBot :Nickname already in use");
@@ -137,8 +143,10 @@ TEST_F(IrcRoomTest, SignsOnUnderAFallbackNickWhenTheNameIsTaken) {
     Send(":irc.test 433 * InfoBot_ :Nickname already in use");
     now_ += 10;
     ASSERT_TRUE(Gets("NICK InfoBot1"));
-    Send(":irc.test CAP InfoBot1 NAK :echo-message");
+    Send(":irc.test CAP InfoBot1 LS :multi-prefix");
     now_ += 10;
+    ASSERT_TRUE(Gets("CAP REQ multi-prefix"));
+    Send(":irc.test CAP InfoBot1 ACK :multi-prefix");
     ASSERT_TRUE(Gets("CAP END"));
     Send(":irc.test 001 InfoBot1 :Welcome");
     now_ += 10;
@@ -348,7 +356,7 @@ TEST_F(IrcRoomTest, DropsALineThatNeverEndsAsItArrives) {
     Send(":Bob!b@h PRIVMSG #room :still here");
     ASSERT_TRUE(SeesEvent("Bob: still here"));
     EXPECT_EQ(events_.Take(), Lines{"Bob: still here"});
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), "IRC: overlong line skipped"), 1);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "warning: IRC: overlong line skipped"), 1);
 }
 
 TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
@@ -397,8 +405,7 @@ TEST_F(IrcRoomTest, ReconnectsWithGrowingDelaysAndRejoins) {
     now_ += 0.2;
     ASSERT_TRUE(Accept());
     ASSERT_TRUE(Gets("NICK InfoBot"));
-    Send(":irc.test CAP * NAK :echo-message");
-    Send(":irc.test 001 InfoBot :Welcome");
+    Send(":irc.test 001 InfoBot :Welcome");  // a server that knows no CAP
     now_ += 10;
     ASSERT_TRUE(Gets("JOIN #room"));
     Send(":InfoBot!~infobot@127.0.0.1 JOIN #room");
@@ -443,7 +450,9 @@ TEST_F(IrcRoomTest, IgnoresAFloodingPersonForAWhile) {
                             "Bob: line 5", "Carol: others are heard"}));
     EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                             [](const std::string& l) {
-                                return l == "IRC: ignoring Bob for 60 s: more than 5 lines in 10 s";
+                                return l ==
+                                       "warning: IRC: ignoring Bob for 60 s: more than 5 lines "
+                                       "in 10 s";
                             }),
               1);
     now_ += 61;
