@@ -32,6 +32,8 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"irc_sasl_password_file", ""},
         {"irc_client_cert", ""},
         {"irc_client_key", ""},
+        // Web lookups: the time all fetches of one command may take together, in seconds.
+        {"fetch_total_seconds", "20"},
     };
     return kDefaults;
 }
