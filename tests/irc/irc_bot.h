@@ -45,7 +45,7 @@ public:
                              settings_,
                              pages_,
                              [] { return 0.0; },
-                             [] {},
+                             [this] { exited = true; },
                              [this](std::string_view m) { log.emplace_back(m); }};
         bot_ = std::make_unique<Bot>(services, data_dir_, 1);
     }
@@ -78,6 +78,7 @@ public:
     Bot& bot() { return *bot_; }
     Lines transcript;
     Lines log;
+    bool exited = false;  // ".exit" from the bot's own account ran
 
 private:
     std::filesystem::path data_dir_;

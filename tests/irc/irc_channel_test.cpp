@@ -119,6 +119,16 @@ TEST_F(IrcChannelTest, AnswersInTheChannelAndShowsItsPeople) {
     EXPECT_TRUE(Shown("InfoBot: " + HelpHtml("Bob")));
 }
 
+TEST_F(IrcChannelTest, WarnsThatNicksCanBeTakenOnANetworkWithoutAccounts) {
+    StartBot();
+    EXPECT_FALSE(bot_->room().accounts());
+    EXPECT_EQ(bot_->room().own_name(), "InfoBot");
+    EXPECT_TRUE(std::any_of(bot_->log.begin(), bot_->log.end(), [](const std::string& l) {
+        return l.find("warning: IRC: people are known by their nicks here (the network has no "
+                      "accounts): anyone can take a member's nick") != std::string::npos;
+    }));
+}
+
 TEST_F(IrcChannelTest, TakesAnotherNickWhenItsNameIsTaken) {
     auto squatter = std::make_unique<Person>("InfoBot");
     ASSERT_TRUE(squatter->SignOn(server_->port(), step));
