@@ -28,6 +28,11 @@ target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
 infobot_windows_library(infobot_aol aol)
 target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_bot)
 
+# Pages come through WinHTTP; the loopback page server and the sample site are for the
+# Linux demo and tests.
+infobot_windows_library(infobot_web web get_page\\.cpp page_server\\.cpp sample_site\\.cpp)
+target_link_libraries(infobot_web PUBLIC infobot_bot PRIVATE winhttp)
+
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
