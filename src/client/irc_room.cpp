@@ -166,7 +166,7 @@ void IrcRoom::Disconnect(std::string_view reason) {
     ++failures_;
     state_ = State::kWaiting;
     next_attempt_ = now_() + delay;
-    log_("IRC: " + std::string(reason) + "; reconnecting in " +
+    log_("warning: IRC: " + std::string(reason) + "; reconnecting in " +
          infobot::DecimalText(std::llround(delay)) + " s");
 }
 
