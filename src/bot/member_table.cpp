@@ -11,9 +11,7 @@ const std::array<std::string_view, kColumnCount> kColumnCaptions = {
 SenderKey::SenderKey(std::string_view screen_name)
     : needle_(LCase(StripSpaces(screen_name)) + ",") {}
 
-bool SenderKey::Matches(const MemberRow& row) const {
-    return ContainsLowered(row[kSNs], needle_);
-}
+bool SenderKey::Matches(const MemberRow& row) const { return ContainsLowered(row[kSNs], needle_); }
 
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,
                                             std::size_t from) {

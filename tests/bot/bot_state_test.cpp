@@ -1,4 +1,5 @@
 #include "bot/bot_state.h"
+#include "support/row_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,9 @@ TEST(MemberLookup, ByHandleIsWholeAndCaseFree) {
 
 TEST(RecountMembers, CountsKeysAndRanks) {
     BotState state;
-    state.lst = {Row("a", "one,two,", "by Op", "No"), Row("b", "three,", "", "by Op"),
-                 Row("c", "", "No", "")};
-    state.lst[0][kAIMs] = "aim1,";
+    state.lst.Assign({Row("a", "one,two,", "by Op", "No"), Row("b", "three,", "", "by Op"),
+                      Row("c", "", "No", "")});
+    EditRow(state.lst, 0)[kAIMs] = "aim1,";
     RecountMembers(state);
     EXPECT_EQ(state.lblSNs, "3");
     EXPECT_EQ(state.lblAIMs, "1");

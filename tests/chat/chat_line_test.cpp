@@ -71,10 +71,10 @@ TEST(ChatLine, BannedSendersByScreenNameOrByHandle) {
     MemberRow row;
     row[kHandle] = "Villain";
     row[kSNs] = "NiceName,";
-    state.lst.push_back(row);
+    state.lst.Append(row);
     row[kHandle] = "evil handle";
     row[kSNs] = "Other,";
-    state.lst.push_back(row);
+    state.lst.Append(row);
     struct Case {
         const char* sender;
         bool banned;
@@ -94,7 +94,7 @@ TEST(ChatLine, EveryLineRecountsEvenFromTheBanned) {
     h.state().List1.Add("troll");
     h.Say("troll", "just chatting");
     EXPECT_EQ(h.state().lblSNs, "2");
-    h.state().lst.clear();
+    h.state().lst.Assign({});
     h.Say("Guest", "anyone here?");
     EXPECT_EQ(h.state().lblSNs, "0");
     EXPECT_TRUE(h.Replies().empty());

@@ -155,7 +155,12 @@ void SetSlots(MemberRow& row, const Slots& slots) {
         row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
 }
 
-MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns) {
+void SetSlots(RowEdit row, const Slots& slots) {
+    for (int n = 1; n <= kMessageSlots; ++n)
+        row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
+}
+
+RowEdit Harness::AddMember(const std::string& handle, const std::string& sns) {
     MemberRow row;
     row[kHandle] = handle;
     row[kSNs] = sns;
@@ -164,8 +169,7 @@ MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns)
     row[kEnter] = "On";
     row[kVoiced] = "No";
     row[kOP] = "No";
-    state().lst.push_back(row);
-    return state().lst.back();
+    return EditRow(state().lst, state().lst.Append(std::move(row)));
 }
 
 }  // namespace infobot::testing

@@ -18,6 +18,7 @@
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
 #include "support/fake_clock.h"
+#include "support/row_edit.h"
 
 namespace infobot::testing {
 
@@ -48,6 +49,7 @@ using Slots = std::array<std::string, kMessageSlots>;
 // The five message slots of a row, and the other way round.
 Slots SlotsOf(const MemberRow& row);
 void SetSlots(MemberRow& row, const Slots& slots);
+void SetSlots(RowEdit row, const Slots& slots);
 
 class Harness {
 public:
@@ -78,7 +80,9 @@ public:
     std::string Cells(Column column);
 
     // Registers name with handle directly in the member table (no reply); returns the row.
-    MemberRow& AddMember(const std::string& handle, const std::string& sns);
+    RowEdit AddMember(const std::string& handle, const std::string& sns);
+    // A row of the member table, to change cells of.
+    RowEdit Edit(std::size_t row) { return EditRow(state().lst, row); }
 
     BotState& state() { return bot_->state(); }
     Bot& bot() { return *bot_; }

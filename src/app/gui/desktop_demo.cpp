@@ -21,6 +21,7 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
 
     form_->busy = [this] { return in_qt_events_; };
     form_->on_save = [this] { session_.bot().Save(); };
+    form_->on_edit = [this] { session_.bot().CommitChanges(); };
     form_->on_close = [this] { RequestClose(); };
     bot.intake().after_line = [this] { Refresh(); };
     session_.client().on_line = [this](const std::string& sender, const std::string& text) {
