@@ -1,7 +1,12 @@
 #include "app/console.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
@@ -9,6 +14,67 @@
 
 namespace infobot {
 namespace {
+
+// Longest input line kept whole; a longer one is taken in pieces of this size.
+constexpr std::size_t kMaxLine = 64 * 1024;
+// Longest sleep between looks at the room and the input.
+constexpr double kWaitSeconds = 1;
+constexpr double kForever = 1e12;
+
+// Whole lines from a descriptor. It is read only after poll said it can be read, so a read
+// never blocks and the room is served while nobody types.
+class InputLines {
+public:
+    explicit InputLines(int fd) : fd_(fd) {}
+
+    int fd() const { return fd_; }
+    // Whether the input has ended and every line of it was taken.
+    bool ended() const { return ended_ && buffer_.empty(); }
+    // Whether the end of the input has been read (lines may still wait to be taken).
+    bool closed() const { return ended_; }
+    // Whether a whole line waits to be taken.
+    bool HasLine() const {
+        return buffer_.find('\n') != std::string::npos || buffer_.size() >= kMaxLine;
+    }
+
+    // Reads once what is waiting.
+    void Fill() {
+        char chunk[4096];
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            ended_ = true;
+        }
+    }
+
+    // Returns the next whole line without its line break; at the end of the input also the
+    // last piece without one.
+    std::optional<std::string> Next() {
+        std::size_t end = buffer_.find('\n');
+        std::size_t skip = 1;
+        if (end == std::string::npos) {
+            if (buffer_.size() >= kMaxLine) {
+                end = kMaxLine;
+                skip = 0;
+            } else if (ended_ && !buffer_.empty()) {
+                end = buffer_.size();
+                skip = 0;
+            } else {
+                return std::nullopt;
+            }
+        }
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + skip);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+    bool ended_ = false;
+};
 
 // Returns the number after a console command, or 0 when there is none.
 int SwitchNumber(std::string_view text) {
@@ -30,7 +96,7 @@ std::optional<std::string> CommandArgument(const std::string& line, std::string_
 
 }  // namespace
 
-int RunConsole(const Options& options, std::istream& in, std::ostream& out, std::ostream& log) {
+int RunConsole(const Options& options, int input, std::ostream& out, std::ostream& log) {
     Session session(options, log, [&out] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         out.flush();
@@ -44,13 +110,32 @@ int RunConsole(const Options& options, std::istream& in, std::ostream& out, std:
     Bot& bot = session.bot();
     client::LocalRoom* local = session.local_room();
 
+    // The announcement needs the room window: on a network, wait until the client is in.
+    // Lines typed meanwhile wait their turn; the end of the input ends the run unstarted.
+    InputLines in(input);
+    session.PumpUntil(
+        [&] {
+            if (!in.HasLine() && !in.closed() && session.room().WaitOrRead(0, in.fd())) {
+                in.Fill();
+            }
+            return session.InRoom() || in.closed();
+        },
+        kForever);
+    if (!session.InRoom()) return 0;
     bot.StartUp();
-    session.Settle();
     std::string speaker = "Guest";
-    std::string raw;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        const std::string line = DecodeText(raw);
+    for (;;) {
+        session.Settle();
+        std::optional<std::string> raw = in.Next();
+        if (!raw) {
+            if (in.ended()) break;
+            // Idle: sleep until the room has work or a line comes.
+            if (session.room().WaitOrRead(kWaitSeconds, in.fd())) in.Fill();
+            continue;
+        }
+        // A NUL would cut the line short further on; it is a blank, as on IRC.
+        std::replace(raw->begin(), raw->end(), '\0', ' ');
+        const std::string line = DecodeText(*raw);
         if (const auto name = CommandArgument(line, "/as")) {
             if (!name->empty()) speaker = *name;
         } else if (const auto entering = CommandArgument(line, "/enter")) {
@@ -73,10 +158,10 @@ int RunConsole(const Options& options, std::istream& in, std::ostream& out, std:
                 session.room().Say(line);
             }
         }
-        session.Settle();
     }
     bot.ShutDown();
     session.Settle();
+    session.SignOff();
     return 0;
 }
 

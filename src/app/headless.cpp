@@ -1,6 +1,5 @@
 #include "app/headless.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -14,9 +13,6 @@ volatile std::sig_atomic_t stop_requested = 0;
 
 extern "C" void RequestStop(int /*signal*/) { stop_requested = 1; }
 
-// Seconds to wait for the last lines to reach the server at shut-down.
-constexpr double kFlushSeconds = 15;
-
 void InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -24,18 +20,6 @@ void InstallHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-// Pumps the session, sleeping on the room's socket in between, until done() or a deadline.
-template <typename Done>
-bool PumpUntil(Session& session, Done done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        session.desktop().Pump();
-        session.room().Wait(0.05);
-    }
-    return true;
 }
 
 }  // namespace
@@ -49,14 +33,14 @@ int RunHeadless(const Options& options) {
         std::_Exit(0);
     });
     if (!session.ok()) return 1;
-    session.client().on_line = [](const std::string& sender, const std::string& text) {
-        std::cerr << sender << ": " << text << "\n";
+    // The room's chat (.msg bodies too) is for the log only when asked for.
+    session.client().on_line = [&session](const std::string& sender, const std::string& text) {
+        session.log().Write(LogLevel::kDebug, sender + ": " + text);
     };
     constexpr double kForever = 1e12;
 
     // The announcement needs the room window: wait until the client is in the channel.
-    PumpUntil(
-        session, [&] { return stop_requested || session.client().chat_window() != 0; }, kForever);
+    session.PumpUntil([&] { return stop_requested || session.InRoom(); }, kForever);
     if (stop_requested) return 0;
     Bot& bot = session.bot();
     bot.StartUp();
@@ -64,16 +48,10 @@ int RunHeadless(const Options& options) {
         session.Settle();
         session.room().Wait(0.2);
     }
-    std::cerr << "infobot: shutting down\n";
+    session.log().Write(LogLevel::kInfo, "shutting down");
     bot.ShutDown();
     session.Settle();
-    // The last words and the sign-off must reach the server before the socket closes.
-    client::RoomService& room = session.room();
-    PumpUntil(
-        session, [&] { return !room.HasPendingOutput(); }, kFlushSeconds);
-    room.SignOff("[info bot] - UnLoaded");
-    PumpUntil(
-        session, [&] { return !room.HasPendingOutput(); }, kFlushSeconds);
+    session.SignOff();
     return 0;
 }
 

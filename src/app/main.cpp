@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "app/console.h"
@@ -16,7 +18,7 @@ int main(int argc, char** argv) {
         std::cout << infobot::HelpText();
         return 0;
     }
-    if (options.console) return infobot::RunConsole(options, std::cin, std::cout, std::cerr);
+    if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
     return infobot::RunDesktop(argc, argv, options);
 }

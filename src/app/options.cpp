@@ -22,6 +22,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             options.console = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
@@ -82,6 +84,7 @@ std::string HelpText() {
            "  --pace SECONDS        pause after each reply (1; 0 for scripts)\n"
            "  --config FILE         settings file (default: infobot.ini in the data folder)\n"
            "  --set KEY=VALUE       override one setting (repeatable)\n"
+           "  --verbose             also log debug lines, the room's chat among them\n"
            "  --help                this text\n"
            "\n"
            "Settings (key = default):\n";

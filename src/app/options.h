@@ -16,6 +16,7 @@ struct Options {
     bool headless = false;
     bool help = false;
     bool sample_pages = false;       // serve the sample pages on loopback and point the hosts there
+    bool verbose = false;            // the log also gets debug lines: the room's chat among them
     std::string irc;                 // irc://HOST[:PORT]/CHANNEL; empty: the local room
     std::filesystem::path data_dir;  // empty: the program's folder
     std::string screen_name = "InfoBot";

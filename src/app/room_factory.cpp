@@ -2,16 +2,19 @@
 
 #include <chrono>
 
+#include "bot/log.h"
 #include "client/irc_room.h"
 #include "client/local_room.h"
 
 namespace infobot {
 
-std::unique_ptr<client::RoomService> MakeRoomService(const Options& options, std::ostream& log) {
+std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
+                                                     std::function<void(std::string_view)> log) {
     if (options.irc.empty()) return std::make_unique<client::LocalRoom>(options.room);
     const auto address = client::ParseIrcUrl(options.irc);
     if (!address) {
-        log << "not an IRC address (irc://HOST[:PORT]/CHANNEL): " << options.irc << "\n";
+        log(infobot::Tagged(LogLevel::kError,
+                            "not an IRC address (irc://HOST[:PORT]/CHANNEL): " + options.irc));
         return nullptr;
     }
     client::IrcRoomOptions irc;
@@ -20,11 +23,7 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options, std
     auto now = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    auto write = [&log](std::string_view line) {
-        log << line << "\n";
-        log.flush();
-    };
-    return std::make_unique<client::IrcRoom>(irc, now, write);
+    return std::make_unique<client::IrcRoom>(irc, now, std::move(log));
 }
 
 }  // namespace infobot

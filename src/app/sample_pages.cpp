@@ -1,5 +1,6 @@
 #include "app/sample_pages.h"
 
+#include "bot/log.h"
 #include "web/page_server.h"
 #include "web/sample_site.h"
 
@@ -17,18 +18,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SamplePages> SamplePages::Start(Settings& settings, std::ostream& log) {
+std::unique_ptr<SamplePages> SamplePages::Start(Settings& settings,
+                                                const std::function<void(std::string_view)>& log) {
     auto pages = std::make_unique<ServedSamplePages>();
     if (!pages->server().ok()) {
-        log << "sample pages: the page server could not start on 127.0.0.1\n";
+        log(Tagged(LogLevel::kError, "sample pages: the page server could not start on 127.0.0.1"));
         return nullptr;
     }
     // Only the hosts the bot fetches from: the search links stay links to the real sites.
     const std::string host = pages->server().host();
     for (const std::string_view key : kFetchedHostSettings) settings.Set(key, host);
-    log << "sample pages: served at http://" << host
-        << "/ (try .weather 10001, .definition apple, .synonyms happy, .horoscope leo, "
-           ".name emily)\n";
+    log("sample pages: served at http://" + host +
+        "/ (try .weather 10001, .definition apple, .synonyms happy, .horoscope leo, .name emily)");
     return pages;
 }
 

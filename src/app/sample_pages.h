@@ -3,8 +3,9 @@
 // The bundled sample pages, served on loopback for the demo: the web lookups answer from
 // them when --sample-pages is given.
 
+#include <functional>
 #include <memory>
-#include <ostream>
+#include <string_view>
 
 #include "bot/settings.h"
 
@@ -15,7 +16,8 @@ public:
     virtual ~SamplePages() = default;
     // Starts the page server and points every web host of settings at it; nullptr (with a
     // line in log) when it cannot start.
-    static std::unique_ptr<SamplePages> Start(Settings& settings, std::ostream& log);
+    static std::unique_ptr<SamplePages> Start(Settings& settings,
+                                              const std::function<void(std::string_view)>& log);
 };
 
 }  // namespace infobot

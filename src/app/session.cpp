@@ -1,14 +1,44 @@
 #include "app/session.h"
 
+#include <chrono>
+
 #include "app/room_factory.h"
 
 namespace infobot {
+namespace {
+
+// Seconds to wait for the last lines to reach the server at shut-down.
+constexpr double kFlushSeconds = 15;
+
+// Returns the host (and port) of a web address, for a log line that leaves out what the
+// address carries from chat.
+std::string_view HostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    return url.substr(0, url.find_first_of("/?#"));
+}
+
+}  // namespace
+
+std::string LoggedFetcher::GetPage(const std::string& url) {
+    std::string page = fetcher_.GetPage(url);
+    if (const std::string& error = fetcher_.last_error(); !error.empty()) {
+        log_.Write(LogLevel::kWarning,
+                   "fetch from " + std::string(HostOf(url)) + " failed: " + error);
+        log_.Write(LogLevel::kDebug, "the failed address: " + url);
+    }
+    return page;
+}
 
 Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
-    : log_(log), generator_(std::random_device{}()) {
-    for (const std::string& problem : LoadSettings(options, settings_)) log_ << problem << "\n";
-    if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_);
-    room_ = MakeRoomService(options, log_);
+    : log_(log, Logger::StyleFor(log), options.verbose, clock_),
+      fetcher_(curl_, log_),
+      generator_(std::random_device{}()) {
+    for (const std::string& problem : LoadSettings(options, settings_)) {
+        log_.Write(LogLevel::kError, problem);
+    }
+    if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
+    room_ = MakeRoomService(options, log_.Callback());
     if (!room_) return;
     client_ = std::make_unique<client::SimClient>(desktop_, *room_);
     client_->SignOn(options.screen_name);
@@ -20,10 +50,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
         std::move(end_program),
-        [this](std::string_view message) {
-            log_ << message << "\n";
-            log_.flush();
-        }};
+        log_.Callback()};
     bot_ = std::make_unique<Bot>(
         services, options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
 }
@@ -32,6 +59,28 @@ Session::~Session() {
     bot_.reset();
     if (poll_timer_ != 0) desktop_.KillTimer(poll_timer_);
     client_.reset();
+}
+
+bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        desktop_.Pump();
+        room_->Wait(0.05);
+    }
+    return true;
+}
+
+void Session::SignOff() {
+    // The last words and the sign-off must reach the server before the socket closes.
+    const auto sent = [this] { return !room_->HasPendingOutput(); };
+    if (!PumpUntil(sent, kFlushSeconds)) {
+        log_.Write(LogLevel::kWarning, "the last lines did not reach the room within 15 s");
+    }
+    room_->SignOff("[info bot] - UnLoaded");
+    if (!PumpUntil(sent, kFlushSeconds)) {
+        log_.Write(LogLevel::kWarning, "the sign-off did not reach the room within 15 s");
+    }
 }
 
 void Session::Settle() {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/logger.h"
 #include "app/options.h"
 #include "app/sample_pages.h"
 #include "bot/clock.h"
@@ -21,6 +22,17 @@
 #include "web/get_page.h"
 
 namespace infobot {
+
+// The web as the bot sees it, with every failed fetch and its reason in the log.
+class LoggedFetcher final : public PageFetcher {
+public:
+    LoggedFetcher(CurlFetcher& fetcher, Logger& log) : fetcher_(fetcher), log_(log) {}
+    std::string GetPage(const std::string& url) override;
+
+private:
+    CurlFetcher& fetcher_;
+    Logger& log_;
+};
 
 class Session {
 public:
@@ -35,6 +47,15 @@ public:
 
     // Pumps events until every line the room has shown is handled.
     void Settle();
+    // Pumps events, sleeping on the room in between, until done() holds or seconds pass;
+    // returns done().
+    bool PumpUntil(const std::function<bool()>& done, double seconds);
+    // Whether the client is in its chat room (where the bot's words can be typed).
+    bool InRoom() { return client_->chat_window() != 0; }
+    // Lets the lines still waiting reach the room and signs off from the service.
+    void SignOff();
+    // The operator's log.
+    Logger& log() { return log_; }
 
     Settings& settings() { return settings_; }
     desktop::SimDesktop& desktop() { return desktop_; }
@@ -45,15 +66,16 @@ public:
     Bot& bot() { return *bot_; }
 
 private:
-    std::ostream& log_;
+    SystemClock clock_;
+    Logger log_;
     Settings settings_;
     std::unique_ptr<SamplePages> sample_pages_;
     desktop::SimDesktop desktop_;
     std::unique_ptr<client::RoomService> room_;
     std::unique_ptr<client::SimClient> client_;
     desktop::TimerId poll_timer_ = 0;
-    SystemClock clock_;
-    CurlFetcher fetcher_;
+    CurlFetcher curl_;
+    LoggedFetcher fetcher_;
     std::mt19937_64 generator_;
     std::unique_ptr<Bot> bot_;
 };

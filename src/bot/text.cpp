@@ -115,6 +115,20 @@ std::size_t ByteOffset(std::string_view text, std::size_t index) {
     return i;
 }
 
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t max_bytes) {
+    const std::size_t end = std::min(max_bytes, text.size());
+    // A UTF-8 character is at most 4 bytes: its lead lies at most 3 bytes before the end.
+    std::size_t lead = end;
+    for (std::size_t back = 0; back < 3 && lead > 0; ++back) {
+        --lead;
+        if ((static_cast<unsigned char>(text[lead]) & 0xC0) != 0x80) break;
+    }
+    if (lead == end) return end;
+    const auto first = static_cast<unsigned char>(text[lead]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return lead + length > end ? lead : end;
+}
+
 std::string Left(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, ByteOffset(text, count)));
 }

@@ -19,6 +19,11 @@ std::size_t CharCount(std::string_view text);
 // Returns the byte offset of character index (from 0); text.size() when past the end.
 std::size_t ByteOffset(std::string_view text, std::size_t index);
 
+// Returns the length of the longest start of text, at most max_bytes long, that does not
+// end inside a UTF-8 character: a character whose lead byte says it runs past that end
+// (max_bytes or the end of text) is left out whole.
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t max_bytes);
+
 // Returns the first count characters of text.
 std::string Left(std::string_view text, std::size_t count);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bot/data_files.h"
+#include "bot/log.h"
 #include "bot/text.h"
 
 namespace infobot {
@@ -91,7 +92,7 @@ bool Bot::Idle() { return !intake_.busy() && (stop_requested_ || !scan_.HasUnrea
 fs::path Bot::DataFile(std::string_view name) const { return data_dir_ / name; }
 
 bool Bot::Log(const FileStatus& status) {
-    if (!status && services_.log) services_.log(status.error);
+    if (!status && services_.log) services_.log(Tagged(LogLevel::kError, status.error));
     return status.ok();
 }
 

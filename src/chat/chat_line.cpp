@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bot/log.h"
 #include "bot/text.h"
 #include "chat/handlers.h"
 
@@ -132,7 +133,7 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
 void ChatIntake::LogFailure(std::string_view what, const std::exception& e) noexcept {
     if (!ctx_.log) return;
     try {
-        ctx_.log(std::string(what) + e.what());
+        ctx_.log(Tagged(LogLevel::kError, std::string(what) + e.what()));
     } catch (const std::exception&) {
         // Not even the message fits in memory: the line is skipped without a word.
     }

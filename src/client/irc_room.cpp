@@ -59,12 +59,7 @@ std::string OneLine(std::string_view text) {
 // boundary (never 0 for a non-empty text).
 std::size_t Utf8Cut(std::string_view text, std::size_t max) {
     if (text.size() <= max) return text.size();
-    std::size_t cut = max;
-    const auto continuation = [&](std::size_t i) {
-        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-    };
-    // A UTF-8 character is at most 4 bytes: look back at most 3 continuation bytes.
-    for (int back = 0; back < 3 && cut > 0 && continuation(cut); ++back) --cut;
+    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
     return cut == 0 ? max : cut;
 }
 
@@ -488,7 +483,7 @@ void IrcRoom::SignOff(const std::string& reason) {
 
 bool IrcRoom::HasPendingOutput() const { return fd_ >= 0 && (!queue_.empty() || !out_.empty()); }
 
-void IrcRoom::Wait(double seconds) {
+bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const double now = now_();
     double timeout = seconds;
     short events = POLLIN;
@@ -501,12 +496,9 @@ void IrcRoom::Wait(double seconds) {
         timeout = std::min(timeout, tokens_ >= 1 ? 0.0 : (1 - tokens_) * interval);
     }
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
-    if (fd_ < 0) {
-        if (ms > 0) ::poll(nullptr, 0, ms);
-        return;
-    }
-    pollfd p{fd_, events, 0};
-    ::poll(&p, 1, ms);
+    // A negative descriptor is skipped by poll: without a socket this just sleeps.
+    pollfd p[2] = {{fd_, events, 0}, {fd, POLLIN, 0}};
+    return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 std::size_t IrcRoom::MessageRoom() const {

@@ -65,7 +65,8 @@ public:
 
     // Waits up to seconds for the socket to have work (or for a paced line or a reconnect to
     // become due); returns at once when there is work now.
-    void Wait(double seconds) override;
+    void Wait(double seconds) override { WaitOrRead(seconds, -1); }
+    bool WaitOrRead(double seconds, int fd) override;
     // Returns whether lines are still waiting to go to the server.
     bool HasPendingOutput() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.

@@ -38,6 +38,10 @@ public:
     virtual void Poll() = 0;
     // Sleeps up to seconds until the network has work; an in-process room returns at once.
     virtual void Wait(double /*seconds*/) {}
+    // Sleeps up to seconds until the network has work or descriptor fd can be read (so a
+    // console serves the room and its input at once); returns whether fd can be read. An
+    // in-process room has no work of its own and waits for fd alone.
+    virtual bool WaitOrRead(double seconds, int fd);
     // Returns whether lines said are still waiting to go out.
     virtual bool HasPendingOutput() const { return false; }
     // Signs off with reason once the lines still waiting have gone out.

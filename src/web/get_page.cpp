@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 #include "bot/text.h"
 
@@ -26,16 +27,9 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
 // A page cut off (by the limit or a failed read) may end inside a UTF-8 character; that
 // alone must not make the whole page read as Windows-1252.
 void DropCutCharacter(std::string& bytes) {
-    std::size_t lead = bytes.size();
-    for (std::size_t back = 0; back < 3 && lead > 0; ++back) {
-        --lead;
-        if ((static_cast<unsigned char>(bytes[lead]) & 0xC0) != 0x80) break;
-    }
-    if (lead == bytes.size()) return;
-    const auto first = static_cast<unsigned char>(bytes[lead]);
-    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (lead + length > bytes.size() && IsValidUtf8(std::string_view(bytes).substr(0, lead))) {
-        bytes.resize(lead);
+    const std::size_t whole = Utf8PrefixLength(bytes, bytes.size());
+    if (whole < bytes.size() && IsValidUtf8(std::string_view(bytes).substr(0, whole))) {
+        bytes.resize(whole);
     }
 }
 
@@ -61,15 +55,23 @@ CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {
 CurlFetcher::~CurlFetcher() = default;
 
 std::string CurlFetcher::GetPage(const std::string& url) {
-    if (!IsWebAddress(url)) return {};
+    last_error_.clear();
+    if (!IsWebAddress(url)) {
+        last_error_ = "not an http or https address";
+        return {};
+    }
     const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return {};
+    if (!curl) {
+        last_error_ = "libcurl could not start";
+        return {};
+    }
 
     curl_slist* list = nullptr;
     for (const char* header : {"User-Agent:", "Cache-Control: no-cache", "Pragma: no-cache"}) {
         curl_slist* grown = curl_slist_append(list, header);
         if (grown == nullptr) {
             curl_slist_free_all(list);
+            last_error_ = "out of memory";
             return {};
         }
         list = grown;
@@ -95,9 +97,23 @@ std::string CurlFetcher::GetPage(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
 
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+
     // A failure part-way keeps what was read before it, and a failure before any data
     // leaves the body empty.
-    if (curl_easy_perform(h) != CURLE_OK) DropCutCharacter(body.bytes);
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        DropCutCharacter(body.bytes);
+        if (body.bytes.size() >= body.limit) {
+            last_error_ = "the page is larger than " + std::to_string(body.limit) + " bytes";
+        } else {
+            last_error_ = *error != '\0' ? error : curl_easy_strerror(result);
+        }
+    } else if (long status = 0;
+               curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
+        last_error_ = "HTTP " + std::to_string(status);
+    }
     return DecodeText(body.bytes);
 }
 

@@ -32,8 +32,12 @@ public:
     // before a failure part-way; empty when nothing arrived.
     std::string GetPage(const std::string& url) override;
 
+    // Why the last fetch failed ("HTTP 404" for an error page); empty when it did not.
+    const std::string& last_error() const { return last_error_; }
+
 private:
     FetchLimits limits_;
+    std::string last_error_;
 };
 
 }  // namespace infobot

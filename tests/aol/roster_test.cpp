@@ -10,9 +10,6 @@ using testing::Harness;
 using testing::HarnessOptions;
 using testing::Lines;
 
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
 // A harness whose room holds the bot (first in the people list) and then people, in order.
 std::unique_ptr<Harness> RoomWith(const std::vector<std::string>& people,
                                   const std::string& own = "InfoBot") {

@@ -1,6 +1,8 @@
 #include "app/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,15 +11,23 @@
 namespace infobot {
 namespace {
 
-std::string RunScript(const std::string& script, const std::filesystem::path& dir) {
+// Runs the console with script as its standard input (a file, read to its end).
+std::string RunScript(const std::string& script, const std::filesystem::path& dir,
+                      std::string* log_text = nullptr) {
     Options options;
     options.console = true;
     options.pace = 0;
     options.data_dir = dir;
-    std::istringstream in(script);
+    const auto input = dir / "console-input.txt";
+    std::ofstream(input, std::ios::binary) << script;
+    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
     std::ostringstream out;
     std::ostringstream log;
-    EXPECT_EQ(RunConsole(options, in, out, log), 0);
+    EXPECT_EQ(RunConsole(options, fd, out, log), 0);
+    ::close(fd);
+    std::filesystem::remove(input);
+    if (log_text != nullptr) *log_text = log.str();
     return out.str();
 }
 
@@ -53,6 +63,16 @@ TEST(Console, SaveAndQuitWriteTheDataFiles) {
     EXPECT_EQ(saved.str(), records);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "banned.txt"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "quotes.txt"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Console, TakesANulInALineAsABlank) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-nul-test";
+    std::filesystem::create_directories(dir);
+    // The handle loses its blanks: "AB", where a NUL cutting the line would leave "A".
+    const std::string out = RunScript(std::string("/as Bob\n.handle A\0B\n", 20), dir);
+    EXPECT_NE(out.find("InfoBot: AB, type .help for a list of commands.\n"), std::string::npos)
+        << out;
     std::filesystem::remove_all(dir);
 }
 

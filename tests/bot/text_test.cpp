@@ -55,6 +55,29 @@ TEST(Text, PositionsAndLengthsCountCharacters) {
     EXPECT_EQ(InStrNoCase("Has Entered The Room.", "entered"), 5u);
 }
 
+TEST(Text, Utf8PrefixLengthNeverEndsInsideACharacter) {
+    struct Case {
+        const char* text;
+        std::size_t max_bytes;
+        std::size_t expected;
+    } const cases[] = {
+        {"abc", 10, 3},
+        {"abc", 2, 2},
+        {"", 4, 0},
+        {"a\xC3\xB6", 2, 1},
+        {"a\xC3\xB6", 3, 3},
+        {"\xE2\x82\xAC!", 2, 0},
+        {"\xF0\x9F\x98\x80", 4, 4},
+        {"x\xF0\x9F\x98\x80", 4, 1},
+        {"ab\xC3", 10, 2},            // cut off at the text's own end
+        {"a\x80\x80\x80\x80", 3, 3},  // stray continuation bytes stay
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8PrefixLength(c.text, c.max_bytes), c.expected)
+            << c.text << " / " << c.max_bytes;
+    }
+}
+
 TEST(Text, CaseCoversAsciiAndLatin1) {
     EXPECT_EQ(LCase("BoB ÄÖÜ ÉÑ ×"), "bob äöü éñ ×");
     EXPECT_EQ(UCase("straße äö"), "STRAßE ÄÖ");

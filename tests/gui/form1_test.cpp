@@ -10,31 +10,22 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <sstream>
 
 #include "app/gui/desktop_demo.h"
+#include "gui/gui_support.h"
 #include "support/row_edit.h"
 
 namespace infobot::gui {
 namespace {
-
-// One application for the whole test program, on the offscreen platform (no display).
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 void DoubleClick(QAbstractItemView* view, int row) {
     const QModelIndex index = view->model()->index(row, 0);
@@ -471,6 +462,35 @@ TEST_F(DemoTest, PeopleEnterAndLeaveThroughTheClientWindow) {
     demo->Settle();
     EXPECT_EQ(window.people->count(), 1);
     EXPECT_TRUE(window.transcript->toPlainText().contains("OnlineHost: Carol has left the room."));
+}
+
+TEST_F(DemoTest, TheClientWindowDrawsTheRoomsLinksAndEachLineStartsPlain) {
+    Say("Bob", ".help");
+    Say("Bob", "<b>loud");
+    Say("Bob", "quiet");
+    QTextDocument* document = demo->client_window().transcript->document();
+    const QStringList lines = document->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[lines.size() - 4], "Bob: .help");
+    EXPECT_EQ(lines[lines.size() - 3], "InfoBot: [Bob click here for list of commands]");
+    EXPECT_EQ(lines.back(), "Bob: quiet");
+    // The look of each piece of a line: the sender bold, the link a link, the rest plain.
+    const auto looks = [&](int from_end) {
+        QStringList out;
+        const QTextBlock block = document->findBlockByNumber(document->blockCount() - from_end);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            out << it.fragment().text() + (format.fontWeight() >= QFont::Bold ? "/b" : "") +
+                       (format.isAnchor() ? "/a=" + format.anchorHref() : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(looks(3), (QStringList{"InfoBot:/b", " [",
+                                     "Bob click here for list of commands/a=" +
+                                         QString::fromStdString(Settings().Get("commands_page")),
+                                     "]"}));
+    EXPECT_EQ(looks(2), (QStringList{"Bob:/b", " ", "loud/b"}));
+    EXPECT_EQ(looks(1), (QStringList{"Bob:/b", " quiet"}));
 }
 
 TEST_F(DemoTest, SaveFromTheMenuWritesTheFilesAndKeepsTheRows) {

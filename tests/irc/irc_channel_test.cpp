@@ -1,10 +1,14 @@
 // The unchanged bot serving a real IRC channel: ngircd on loopback, the bot on the simulated
 // client over an IrcRoom, and people played by plain sockets.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <thread>
 
+#include "app/console.h"
 #include "app/headless.h"
 #include "chat/bot.h"
 #include "client/irc_room.h"
@@ -134,6 +138,25 @@ protected:
         return said;
     }
 
+    // Waits until person sees the bot (nick InfoBot, run by the program) say text.
+    static bool ProgramSays(Person& person, const std::string& text, double seconds) {
+        return person.WaitFor(
+            [&](const client::IrcMessage& m) {
+                return m.command == "PRIVMSG" && m.nick == "InfoBot" && m.params.size() == 2 &&
+                       m.params[1] == text;
+            },
+            [] {}, seconds);
+    }
+    // The options of the program serving the test's channel.
+    Options ProgramOptions() const {
+        Options options;
+        options.irc = "irc://127.0.0.1:" + std::to_string(server_->port()) + "/room";
+        options.data_dir = server_->dir() / "data";
+        options.pace = 0;
+        std::filesystem::create_directories(options.data_dir);
+        return options;
+    }
+
     std::unique_ptr<NgIrcd> server_;
     std::unique_ptr<IrcBot> bot_;
     std::function<void()> step = [this] {
@@ -247,38 +270,60 @@ TEST_F(IrcChannelTest, EjectsFromItsOwnAccountWithChannelOp) {
 }
 
 TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
-    const auto data_dir = server_->dir() / "data";
-    std::filesystem::create_directories(data_dir);
     auto bob = Arrive("Bob");  // the bot comes second here: no op needed
+    Options options = ProgramOptions();
+    options.headless = true;
+    const auto log_file = server_->dir() / "headless.log";
     const pid_t child = ::fork();
     if (child == 0) {
-        Options options;
-        options.headless = true;
-        options.irc = "irc://127.0.0.1:" + std::to_string(server_->port()) + "/room";
-        options.data_dir = data_dir;
-        options.pace = 0;
+        const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0) ::dup2(log, STDERR_FILENO);
         const int code = RunHeadless(options);
         ::_exit(code);
     }
     ASSERT_GT(child, 0);
-    const auto bot_says = [&](const std::string& text, double seconds) {
-        return bob->WaitFor(
-            [&](const client::IrcMessage& m) {
-                return m.command == "PRIVMSG" && m.nick == "InfoBot" && m.params.size() == 2 &&
-                       m.params[1] == text;
-            },
-            [] {}, seconds);
-    };
-    EXPECT_TRUE(bot_says("[info bot] - Loaded", 15));
+    EXPECT_TRUE(ProgramSays(*bob, "[info bot] - Loaded", 15));
     bob->Say(kChannel, ".help");
-    EXPECT_TRUE(bot_says(HelpReply("Bob"), 10));
+    EXPECT_TRUE(ProgramSays(*bob, HelpReply("Bob"), 10));
     ::kill(child, SIGTERM);
-    EXPECT_TRUE(bot_says("[info bot] - UnLoaded", 15));
+    EXPECT_TRUE(ProgramSays(*bob, "[info bot] - UnLoaded", 15));
     int status = -1;
     WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, [] {}, 20);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(
         bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
+    // The log tells the operator what happened, with times, and keeps the chat out.
+    const std::string log = testing::ReadBytes(log_file);
+    EXPECT_NE(log.find(" info: IRC: connected\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".help"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loaded"), std::string::npos) << log;
+}
+
+TEST_F(IrcChannelTest, ConsoleServesTheChannelWhileNothingIsTyped) {
+    auto bob = Arrive("Bob");
+    Options options = ProgramOptions();
+    options.console = true;
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    std::ostringstream out;
+    std::ostringstream log;
+    int code = -1;
+    std::thread console([&] { code = RunConsole(options, input[0], out, log); });
+    // Nothing is typed: the bot must still sign on, announce itself and answer.
+    EXPECT_TRUE(ProgramSays(*bob, "[info bot] - Loaded", 15));
+    bob->Say(kChannel, ".help");
+    EXPECT_TRUE(ProgramSays(*bob, HelpReply("Bob"), 10));
+    // A typed line is said from the bot's own account.
+    const std::string typed = "hello from the console\n";
+    ASSERT_EQ(::write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    EXPECT_TRUE(ProgramSays(*bob, "hello from the console", 10));
+    ::close(input[1]);  // the end of input shuts the bot down
+    EXPECT_TRUE(ProgramSays(*bob, "[info bot] - UnLoaded", 15));
+    console.join();
+    ::close(input[0]);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.str().find("Bob: .help\n"), std::string::npos) << out.str();
 }
 
 }  // namespace

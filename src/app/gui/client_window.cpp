@@ -1,12 +1,19 @@
 #include "app/gui/client_window.h"
 
 #include <QBoxLayout>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QUrl>
 
+#include "app/gui/room_html.h"
 #include "client/local_room.h"
 #include "client/sim_client.h"
 
@@ -25,9 +32,16 @@ ClientWindow::ClientWindow(client::SimClient& client, client::RoomService& room,
     setObjectName("ClientWindow");
     resize(560, 380);
 
-    transcript = new QPlainTextEdit(this);
+    transcript = new QTextBrowser(this);
     transcript->setReadOnly(true);
-    transcript->setMaximumBlockCount(static_cast<int>(client::SimClient::kScrollback));
+    transcript->document()->setMaximumBlockCount(static_cast<int>(client::SimClient::kScrollback));
+    // Links open in the system's browser; the view itself never loads anything.
+    transcript->setOpenLinks(false);
+    // The client's chat was black on white, which its near-white wrapping tags count on.
+    QPalette paper = transcript->palette();
+    paper.setColor(QPalette::Base, Qt::white);
+    paper.setColor(QPalette::Text, Qt::black);
+    transcript->setPalette(paper);
     people = new QListWidget(this);
     people->setMaximumWidth(150);
     people_count = new QLabel(this);
@@ -71,6 +85,8 @@ ClientWindow::ClientWindow(client::SimClient& client, client::RoomService& room,
     connect(leave_button, &QPushButton::clicked, this, [this] {
         if (local_ != nullptr) local_->Leave(name_box->text().trimmed().toStdString());
     });
+    connect(transcript, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     connect(say_button, &QPushButton::clicked, this, [this] { Say(); });
     connect(text_box, &QLineEdit::returnPressed, this, [this] { Say(); });
     connect(people, &QListWidget::itemDoubleClicked, this,
@@ -81,7 +97,16 @@ ClientWindow::ClientWindow(client::SimClient& client, client::RoomService& room,
 }
 
 void ClientWindow::AddLine(const std::string& sender, const std::string& text) {
-    transcript->appendPlainText(ToQString(sender) + ": " + ToQString(text));
+    QScrollBar* scroll = transcript->verticalScrollBar();
+    const bool at_end = scroll->value() == scroll->maximum();
+    QTextCursor cursor(transcript->document());
+    cursor.movePosition(QTextCursor::End);
+    // Each line starts plain, whatever the last one left open.
+    if (!transcript->document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), {});
+    cursor.insertHtml("<span style=\"white-space:pre-wrap;font-weight:bold\">" +
+                      ToQString(sender).toHtmlEscaped() + ":</span>" +
+                      "<span style=\"white-space:pre-wrap\"> </span>" + ToQString(RoomHtml(text)));
+    if (at_end) scroll->setValue(scroll->maximum());
 }
 
 void ClientWindow::RefreshRoom() {

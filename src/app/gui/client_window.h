@@ -9,7 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
+class QTextBrowser;
 class QPushButton;
 
 namespace client {
@@ -27,12 +27,12 @@ public:
     ClientWindow(client::SimClient& client, client::RoomService& room, client::LocalRoom* local,
                  QWidget* parent = nullptr);
 
-    // Shows one more line of the room.
+    // Shows one more line of the room, its tags drawn (links, bold, colours).
     void AddLine(const std::string& sender, const std::string& text);
     // Shows the room's title and people as they are now.
     void RefreshRoom();
 
-    QPlainTextEdit* transcript = nullptr;
+    QTextBrowser* transcript = nullptr;  // the room's lines, drawn as the client drew them
     QListWidget* people = nullptr;
     QLabel* people_count = nullptr;
     QLineEdit* name_box = nullptr;

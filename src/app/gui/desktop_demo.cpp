@@ -48,9 +48,16 @@ void DesktopDemo::Start() {
     client_window_->show();
     // Beside the bot's window, the way the chat client sits beside it on a real desktop.
     client_window_->move(form_->frameGeometry().topRight() + QPoint(8, 0));
+    StartBotInRoom();
+    tick_timer_.start();
+}
+
+void DesktopDemo::StartBotInRoom() {
+    // The announcement needs the room window: on a network the client joins a moment later.
+    if (started_ || !session_.InRoom()) return;
+    started_ = true;
     session_.bot().StartUp();
     Refresh();
-    tick_timer_.start();
 }
 
 void DesktopDemo::Settle() { session_.Settle(); }
@@ -60,6 +67,7 @@ void DesktopDemo::Tick() {
     in_tick_ = true;
     session_.desktop().Pump();
     in_tick_ = false;
+    StartBotInRoom();
     form_->RunDeferred();
     if (close_requested_) ShutDown();
 }
@@ -87,8 +95,12 @@ void DesktopDemo::ShutDown() {
     if (finished_) return;
     finished_ = true;
     tick_timer_.stop();
-    session_.bot().ShutDown();
-    Settle();
+    // Closed before the room was joined: nothing was loaded, so nothing may be saved.
+    if (started_) {
+        session_.bot().ShutDown();
+        Settle();
+        session_.SignOff();
+    }
     form_->hide();
     client_window_->hide();
     if (on_finished) on_finished();

@@ -30,10 +30,13 @@ public:
     // False when the room service could not be made.
     bool ok() const { return session_.ok(); }
 
-    // Shows both windows, runs the start-up sequence and starts driving the bot.
+    // Shows both windows and starts driving the bot; the start-up sequence runs once the
+    // client is in its room.
     void Start();
     // Pumps until every line the room has shown is handled.
     void Settle();
+    // Whether the start-up sequence has run (once the client is in its room).
+    bool started() const { return started_; }
     // Whether the shut-down sequence has run.
     bool finished() const { return finished_; }
 
@@ -46,6 +49,7 @@ public:
 
 private:
     void Tick();
+    void StartBotInRoom();
     void LetQtRun();
     void RequestClose();
     void ShutDown();
@@ -59,6 +63,7 @@ private:
     bool in_tick_ = false;       // the Qt timer is pumping the SimDesktop
     bool in_qt_events_ = false;  // the SimDesktop is letting Qt handle events
     bool close_requested_ = false;
+    bool started_ = false;
     bool finished_ = false;
 };
 
