@@ -4,20 +4,24 @@
 
 #include "app/console.h"
 #include "app/desktop_mode.h"
+#include "app/exit_codes.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/stop_signals.h"
 
 int main(int argc, char** argv) {
     infobot::Options options;
     const std::string error = infobot::ParseOptions(argc, argv, options);
     if (!error.empty()) {
         std::cerr << "infobot: " << error << "\n";
-        return 2;
+        return infobot::kExitUsage;
     }
     if (options.help) {
         std::cout << infobot::HelpText();
-        return 0;
+        return infobot::kExitOk;
     }
+    // In every face SIGINT, SIGTERM and SIGHUP run the orderly shut-down.
+    infobot::InstallStopSignals();
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
     return infobot::RunDesktop(argc, argv, options);

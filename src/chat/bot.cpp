@@ -92,8 +92,10 @@ bool Bot::Idle() { return !intake_.busy() && (stop_requested_ || !scan_.HasUnrea
 fs::path Bot::DataFile(std::string_view name) const { return data_dir_ / name; }
 
 bool Bot::Log(const FileStatus& status) {
-    if (!status && services_.log) services_.log(Tagged(LogLevel::kError, status.error));
-    return status.ok();
+    if (status) return true;
+    last_error_ = status.error;
+    if (services_.log) services_.log(Tagged(LogLevel::kError, status.error));
+    return false;
 }
 
 bool Bot::PrepareDataFolder() {

@@ -69,6 +69,8 @@ public:
     ChatIntake& intake() { return intake_; }
     Journal& journal() { return journal_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
+    // The last load or save failure, for a person to be told of it.
+    const std::string& last_error() const { return last_error_; }
 
 private:
     std::filesystem::path DataFile(std::string_view name) const;
@@ -93,6 +95,7 @@ private:
     ChatScan scan_;
     bool stop_requested_ = false;
     bool journal_failing_ = false;
+    std::string last_error_;
 };
 
 }  // namespace infobot
