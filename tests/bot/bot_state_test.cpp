@@ -1,9 +1,9 @@
 #include "bot/bot_state.h"
-#include "support/row_edit.h"
 
 #include <gtest/gtest.h>
 
 #include "bot/clock.h"
+#include "support/row_edit.h"
 
 namespace infobot {
 namespace {
