@@ -16,11 +16,12 @@ bool NameMatches(const std::string& roster_name, const std::string& wanted, std:
     return false;
 }
 
-// Whether a roster name is the bot's own. The field holds only 16 bytes, so a longer own
-// name shows cut; without this the bot would ignore or eject itself.
+// Whether a roster name is the bot's own. The field holds only 16 characters of the code
+// page, so a longer own name shows cut (and a character outside it as '?'); without this the
+// bot would ignore or eject itself.
 bool IsOwnName(const std::string& roster_name, const std::string& own_lower) {
-    if (roster_name == own_lower) return true;
-    return own_lower.size() > layout::kNameField && roster_name == layout::StoredName(own_lower);
+    return roster_name == own_lower ||
+           roster_name == DecodeWindows1252(layout::StoredName(own_lower));
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ std::string Aol::ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
         name.fill('\0');
     }
     const std::size_t length = strnlen(name.data(), name.size());
-    return LCase(DecodeText(std::string_view(name.data(), length)));
+    // The client keeps names in its ANSI code page, whatever the bytes look like.
+    return LCase(DecodeWindows1252(std::string_view(name.data(), length)));
 }
 
 void Aol::SelectRosterEntry(Hwnd list_box, std::int16_t position) {

@@ -41,7 +41,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         log_.Write(LogLevel::kError, problem);
     }
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
-    room_ = MakeRoomService(options, log_.Callback());
+    room_ = MakeRoomService(options, settings_, log_.Callback());
     if (!room_) return;
     client_ = std::make_unique<client::SimClient>(desktop_, *room_);
     client_->SignOn(options.screen_name);

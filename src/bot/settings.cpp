@@ -20,6 +20,20 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"ebay_listing_host", "listings.ebay.com"},
         {"askjeeves_host", "www.ask.com"},
         {"protected_names", "dravenhold,zorv"},
+        // IRC: pacing, flood guard, identity, TLS and SASL (the README's IRC section).
+        {"irc_burst", "4"},
+        {"irc_interval", "1"},
+        {"irc_flood_lines", "8"},
+        {"irc_flood_seconds", "20"},
+        {"irc_flood_ignore", "120"},
+        {"irc_identity", "auto"},
+        {"irc_ca_file", ""},
+        {"irc_sasl_user", ""},
+        {"irc_sasl_password_file", ""},
+        {"irc_client_cert", ""},
+        {"irc_client_key", ""},
+        // Web lookups: the time all fetches of one command may take together, in seconds.
+        {"fetch_total_seconds", "20"},
     };
     return kDefaults;
 }

@@ -75,6 +75,15 @@ bool IsValidUtf8(std::string_view bytes);
 // Returns bytes as UTF-8: unchanged when they are valid UTF-8, else read as Windows-1252.
 std::string DecodeText(std::string_view bytes);
 
+// Returns Windows-1252 bytes as UTF-8; the five unassigned bytes become the C1 controls of
+// the same number, as Windows reads them.
+std::string DecodeWindows1252(std::string_view bytes);
+
+// Returns text as Windows-1252 bytes, one per character; a character the code page lacks
+// becomes '?', as Windows' own conversion writes it. A stray byte counts as the character
+// of that number.
+std::string EncodeWindows1252(std::string_view text);
+
 // Appends code point cp to out as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -2,9 +2,11 @@
 #include <string>
 #include <string_view>
 
+#include "bot/log.h"
 #include "bot/text.h"
 #include "chat/handlers.h"
 #include "web/dictionary.h"
+#include "web/fetch_budget.h"
 #include "web/horoscope.h"
 #include "web/names.h"
 #include "web/weather_mod.h"
@@ -12,9 +14,24 @@
 namespace infobot {
 namespace {
 
-using Lookup = std::optional<std::string> (*)(ChatContext&, const std::string& argument);
+using Lookup = std::optional<std::string> (*)(ChatContext&, BudgetedFetcher&,
+                                              const std::string& argument);
 
 std::string RegisterFirst(const ChatInput& in) { return in.sender + ", register a handle first."; }
+
+// The fetcher of one command: all its fetches together end within the time limit set.
+BudgetedFetcher CommandFetcher(ChatContext& ctx, std::string what) {
+    const std::string& setting = ctx.settings.Get("fetch_total_seconds");
+    const auto total = ParseFetchSeconds(setting);
+    if (!total) {
+        ctx.log(Tagged(LogLevel::kWarning,
+                       "fetch_total_seconds: \"" + setting +
+                           "\" is not a number of seconds above 0 and up to 3600; using " +
+                           DurationText(kDefaultFetchTotal)));
+    }
+    return BudgetedFetcher(ctx.fetcher, total.value_or(kDefaultFetchTotal), ctx.log,
+                           std::move(what));
+}
 
 // The shape all lookups share: the sender's first row only, then the switch, then one
 // answer (or none when the lookup has nothing to send).
@@ -28,7 +45,8 @@ Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, int check, std::strin
         Reply(ctx, DisabledReply(command));
         return Flow::kEndLine;
     }
-    if (const auto answer = lookup(ctx, Argument(in))) Reply(ctx, *answer);
+    BudgetedFetcher fetcher = CommandFetcher(ctx, std::string(command.substr(1)));
+    if (const auto answer = lookup(ctx, fetcher, Argument(in))) Reply(ctx, *answer);
     return Flow::kEndLine;
 }
 
@@ -44,7 +62,8 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
     const std::string zip = Argument(in);
     // Events already waiting get their turn before the fetch blocks the thread.
     ctx.aol.Pause(0);
-    const bool answered = weather.Lookup(ctx.fetcher, ctx.settings.Get("weather_host"), zip);
+    BudgetedFetcher fetcher = CommandFetcher(ctx, "weather");
+    const bool answered = weather.Lookup(fetcher, ctx.settings.Get("weather_host"), zip);
     // The site's not-found page ends its title where the place is cut: "...m -". A "%"
     // in the zip code is refused after the fetch, whether a page came or not.
     if ((answered && weather.values().state == "m -") || InStr(zip, "%") != 0) {
@@ -67,36 +86,39 @@ Flow CmdWeather(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdDefinition(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 13, ".definition", [](ChatContext& c, const std::string& word) {
-        return DefinitionLookup(c.fetcher, c.settings.Get("dictionary_host"),
-                                c.settings.Get("dictionary2_host"), word);
-    });
+    return AnswerFromPage(ctx, in, 13, ".definition",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+                              return DefinitionLookup(f, c.settings.Get("dictionary_host"),
+                                                      c.settings.Get("dictionary2_host"), word);
+                          });
 }
 
 Flow CmdSynonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".synonyms", [](ChatContext& c, const std::string& word) {
-        return ThesaurusLookup(c.fetcher, c.settings.Get("thesaurus_host"), word,
-                               Thesaurus::kSynonyms);
-    });
+    return AnswerFromPage(
+        ctx, in, 14, ".synonyms", [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+            return ThesaurusLookup(f, c.settings.Get("thesaurus_host"), word, Thesaurus::kSynonyms);
+        });
 }
 
 Flow CmdAntonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".antonyms", [](ChatContext& c, const std::string& word) {
-        return ThesaurusLookup(c.fetcher, c.settings.Get("thesaurus_host"), word,
-                               Thesaurus::kAntonyms);
-    });
+    return AnswerFromPage(
+        ctx, in, 14, ".antonyms", [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+            return ThesaurusLookup(f, c.settings.Get("thesaurus_host"), word, Thesaurus::kAntonyms);
+        });
 }
 
 Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 15, ".horoscope", [](ChatContext& c, const std::string& sign) {
-        return HoroscopeLookup(c.fetcher, c.settings.Get("horoscope_host"), sign);
-    });
+    return AnswerFromPage(ctx, in, 15, ".horoscope",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
+                              return HoroscopeLookup(f, c.settings.Get("horoscope_host"), sign);
+                          });
 }
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 21, ".name", [](ChatContext& c, const std::string& name) {
-        return NameLookup(c.fetcher, c.settings.Get("names_host"), name);
-    });
+    return AnswerFromPage(ctx, in, 21, ".name",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
+                              return NameLookup(f, c.settings.Get("names_host"), name);
+                          });
 }
 
 }  // namespace infobot

@@ -89,6 +89,7 @@ void SimClient::CreateChatWindow() {
     people_.clear();
     selected_ = -1;
     input_text_.clear();
+    send_waiting_ = false;
     // A new room window starts with an empty transcript; line indices keep counting.
     first_index_ += static_cast<std::uint32_t>(transcript_.size());
     transcript_.clear();
@@ -134,6 +135,14 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
     Changed();
 }
 
+void SimClient::OnReadyForLine() {
+    if (!send_waiting_ || !service_.CanTakeLine()) return;
+    send_waiting_ = false;
+    const std::string text = std::move(input_text_);
+    input_text_.clear();
+    if (!text.empty()) service_.Say(text);
+}
+
 bool SimClient::IsIgnored(const std::string& name) const {
     return ignored_.contains(infobot::LCase(name));
 }
@@ -168,10 +177,10 @@ std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wpa
                                                LParam lparam) {
     if (message == desktop::WM_CHAR) {
         if (wparam == desktop::VK_RETURN) {
-            // Enter sends the box's text to the room and empties the box.
-            const std::string text = std::move(input_text_);
-            input_text_.clear();
-            if (!text.empty()) service_.Say(text);
+            // Enter sends the box's text to the room and empties the box; while the room
+            // takes no more lines the text stays in the box until it does.
+            send_waiting_ = true;
+            OnReadyForLine();
         } else if (wparam >= 32) {
             infobot::AppendUtf8(input_text_, static_cast<char32_t>(wparam));
         }

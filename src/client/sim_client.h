@@ -39,6 +39,7 @@ public:
     void OnJoined(const std::string& room_title) override;
     void OnLine(const std::string& sender, const std::string& text) override;
     void OnPeople(const std::vector<std::string>& people) override;
+    void OnReadyForLine() override;
 
     desktop::ProcessId process() const { return process_; }
     desktop::Hwnd main_window() const { return frame_; }
@@ -86,6 +87,7 @@ private:
     std::string screen_name_;
     std::string room_title_;
     std::string input_text_;
+    bool send_waiting_ = false;  // Enter was pressed while the room could take no line
     std::string keyword_text_;
     std::vector<std::string> people_;
     std::vector<std::uint32_t> records_;  // entry record address per people-list position

@@ -53,9 +53,10 @@ inline constexpr std::size_t kRecordNamePointer = 28;
 inline constexpr std::size_t kNameOffset = 6;
 inline constexpr std::size_t kNameField = 16;
 
-// Returns name as the name field keeps it: cut after the last whole character that fits.
+// Returns name as the name field keeps it: its first kNameField characters in Windows-1252,
+// one byte each; a character that code page lacks is kept as '?', as Windows converts it.
 inline std::string StoredName(std::string_view name) {
-    return std::string(name.substr(0, infobot::Utf8PrefixLength(name, kNameField)));
+    return infobot::EncodeWindows1252(infobot::Left(name, kNameField));
 }
 
 // Typed into the keyword box, followed by a room's name, it leads to that private room.

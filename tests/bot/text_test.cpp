@@ -78,6 +78,27 @@ TEST(Text, Utf8PrefixLengthNeverEndsInsideACharacter) {
     }
 }
 
+TEST(Text, Windows1252HasOneBytePerCharacter) {
+    struct Case {
+        const char* text;
+        const char* bytes;
+        const char* read_back;
+    } const cases[] = {
+        {"abc", "abc", "abc"},
+        {"Müller é ÿ", "M\xFCller \xE9 \xFF", "Müller é ÿ"},
+        {"€ „ Œ ž Ÿ", "\x80 \x84 \x8C \x9E \x9F", "€ „ Œ ž Ÿ"},
+        {"\u0081\u009D", "\x81\x9D", "\u0081\u009D"},  // unassigned bytes: the C1 controls
+        {"a中b😀", "a?b?", "a?b?"},                     // not in the code page
+        {"\u0080", "?", "?"},                          // 0x80 is the euro sign
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeWindows1252(c.text), c.bytes) << c.text;
+        EXPECT_EQ(DecodeWindows1252(EncodeWindows1252(c.text)), c.read_back) << c.text;
+    }
+    // Valid UTF-8 bytes are still read as the code page.
+    EXPECT_EQ(DecodeWindows1252("\xC3\xB6"), "Ã¶");
+}
+
 TEST(Text, CaseCoversAsciiAndLatin1) {
     EXPECT_EQ(LCase("BoB ÄÖÜ ÉÑ ×"), "bob äöü éñ ×");
     EXPECT_EQ(UCase("straße äö"), "STRAßE ÄÖ");
