@@ -99,6 +99,7 @@ std::optional<std::string> CommandArgument(const std::string& line, std::string_
 }  // namespace
 
 int RunConsole(const Options& options, int input, std::ostream& out, std::ostream& log) {
+    InstallStopSignals();
     Session session(options, log, [&out] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         out.flush();

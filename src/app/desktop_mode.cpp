@@ -42,6 +42,7 @@ void SaveScreenshots(gui::DesktopDemo& demo, const std::filesystem::path& file) 
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const Options& options) {
+    InstallStopSignals();
     QApplication app(argc, argv);
     // The program ends when Form1 closes, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);

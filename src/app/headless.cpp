@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "app/exit_codes.h"
@@ -12,6 +11,7 @@
 namespace infobot {
 
 int RunHeadless(const Options& options) {
+    InstallStopSignals();
     Session session(options, std::cerr, [] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         std::cerr.flush();
@@ -34,8 +34,7 @@ int RunHeadless(const Options& options) {
         // The stop signal's pipe wakes the wait at once.
         session.room().WaitOrRead(0.2, StopSignalFd());
     }
-    session.log().Write(LogLevel::kInfo,
-                        std::string("shutting down on ") + ::strsignal(StopSignalNumber()));
+    session.log().Write(LogLevel::kInfo, "shutting down");
     bot.RequestStop();
     const bool saved = bot.ShutDown();
     session.Settle();

@@ -7,7 +7,6 @@
 #include "app/exit_codes.h"
 #include "app/headless.h"
 #include "app/options.h"
-#include "app/stop_signals.h"
 
 int main(int argc, char** argv) {
     infobot::Options options;
@@ -20,8 +19,6 @@ int main(int argc, char** argv) {
         std::cout << infobot::HelpText();
         return infobot::kExitOk;
     }
-    // In every face SIGINT, SIGTERM and SIGHUP run the orderly shut-down.
-    infobot::InstallStopSignals();
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
     return infobot::RunDesktop(argc, argv, options);

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace infobot::testing {
 
 std::string FakePages::GetPage(const std::string& url) {
     requested.push_back(url);
+    if (out_of_memory) throw std::bad_alloc();
     const auto it = pages.find(url);
     return it == pages.end() ? std::string() : it->second;
 }
@@ -31,7 +33,8 @@ std::filesystem::path FreshDataFolder() {
 
 Harness::Harness(HarnessOptions options)
     : screen_name_(options.screen_name),
-      data_dir_(FreshDataFolder()),
+      data_dir_(options.data_dir.empty() ? FreshDataFolder() : options.data_dir),
+      own_data_dir_(options.data_dir.empty()),
       room_(options.room),
       client_(desktop_, room_) {
     client_.on_line = [this](const std::string& sender, const std::string& text) {
@@ -57,7 +60,7 @@ Harness::Harness(HarnessOptions options)
 Harness::~Harness() {
     bot_.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
+    if (own_data_dir_) std::filesystem::remove_all(data_dir_, ignored);
 }
 
 void Harness::Start() {

@@ -30,12 +30,17 @@ public:
     std::string GetPage(const std::string& url) override;
     std::map<std::string, std::string> pages;
     std::vector<std::string> requested;
+    // Set: a fetch runs out of memory (std::bad_alloc).
+    bool out_of_memory = false;
 };
 
 struct HarnessOptions {
     std::string screen_name = "InfoBot";
     std::string room = "Lobby";
     bool start = true;  // run the start-up sequence in the constructor
+    // The data folder to use and leave behind (a restart after a crash); empty: a fresh one
+    // of the harness's own, removed at the end.
+    std::filesystem::path data_dir = {};
     // The web the bot fetches from; the canned pages of pages() when null.
     PageFetcher* fetcher = nullptr;
 };
@@ -108,6 +113,7 @@ public:
 private:
     std::string screen_name_;
     std::filesystem::path data_dir_;
+    bool own_data_dir_;
     desktop::SimDesktop desktop_;
     client::LocalRoom room_;
     client::SimClient client_;
