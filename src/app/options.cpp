@@ -27,8 +27,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
-            if (!value(v) || v.rfind("irc://", 0) != 0)
-                return "--irc needs irc://HOST[:PORT]/CHANNEL";
+            if (!value(v) || (v.rfind("irc://", 0) != 0 && v.rfind("ircs://", 0) != 0))
+                return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL";
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
@@ -74,8 +74,8 @@ std::string HelpText() {
            "                        /leave NAME, /tick N, /untick N, /save, /quit; any other\n"
            "                        line is said by the current speaker)\n"
            "  --headless            no window and no input; log to standard error (needs --irc)\n"
-           "  --irc URL             serve the IRC channel irc://HOST[:PORT]/CHANNEL instead of\n"
-           "                        a local room\n"
+           "  --irc URL             serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for\n"
+           "                        TLS) instead of a local room\n"
            "  --sample-pages        answer the web lookups from the bundled sample pages\n"
            "  --data-dir DIR        folder of Records.txt, banned.txt and quotes.txt\n"
            "                        (default: the program's folder)\n"

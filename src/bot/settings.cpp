@@ -34,6 +34,18 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"irc_client_key", ""},
         // Web lookups: the time all fetches of one command may take together, in seconds.
         {"fetch_total_seconds", "20"},
+        // Web lookups: where each answers from. "page" reads the page format at its *_host;
+        // the others are key-free JSON services at the *_url beside them.
+        {"weather_source", "open-meteo"},
+        {"zip_geocoder_url", "https://api.zippopotam.us"},
+        {"forecast_url", "https://api.open-meteo.com"},
+        {"dictionary_source", "dictionaryapi"},
+        {"dictionaryapi_url", "https://api.dictionaryapi.dev"},
+        {"dictionary2_source", "wiktionary"},
+        {"wiktionary_url", "https://en.wiktionary.org"},
+        {"thesaurus_source", "datamuse"},
+        {"datamuse_url", "https://api.datamuse.com"},
+        {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
     };
     return kDefaults;
 }

@@ -26,9 +26,12 @@ Bot::Bot(BotServices services, std::filesystem::path data_dir, int pace)
                },
                services_.log},
       intake_(context_),
-      scan_(aol_, [this](const std::string& sender, const std::string& text) {
-          intake_.ChatLine(sender, text);
-      }) {
+      scan_(
+          aol_,
+          [this](const std::string& sender, const std::string& text) {
+              intake_.ChatLine(sender, text);
+          },
+          services_.log) {
     // A change reaches the disk before the reply that tells of it, and before the next line.
     aol_.before_send = [this] { CommitChanges(); };
     intake_.line_done = [this] { CommitChanges(); };

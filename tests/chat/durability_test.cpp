@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include "bot/journal.h"
 #include "support/harness.h"
@@ -216,11 +217,11 @@ TEST(Durability, SavesKeepModeOwnerAndLinks) {
 TEST(Durability, RunningOutOfMemoryInAHandlerSkipsTheLine) {
     Harness h;
     h.AddMember("Bob", "Bob,");
-    h.pages().out_of_memory = true;
+    h.pages().while_fetching = [](const std::string&) { throw std::bad_alloc(); };
     h.Say("Bob", ".weather 10001");
     ASSERT_FALSE(h.log.empty());
     EXPECT_NE(h.log.back().find("failed"), std::string::npos) << h.log.back();
-    h.pages().out_of_memory = false;
+    h.pages().while_fetching = nullptr;
     h.Say("Bob", ".handle Other");
     EXPECT_EQ(h.Replies(), testing::Lines{"Bob, your handle is Bob"});
 }

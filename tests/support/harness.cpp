@@ -5,14 +5,13 @@
 
 #include <atomic>
 #include <fstream>
-#include <new>
 #include <sstream>
 
 namespace infobot::testing {
 
 std::string FakePages::GetPage(const std::string& url) {
     requested.push_back(url);
-    if (out_of_memory) throw std::bad_alloc();
+    if (while_fetching) while_fetching(url);
     const auto it = pages.find(url);
     return it == pages.end() ? std::string() : it->second;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +31,8 @@ public:
     std::string GetPage(const std::string& url) override;
     std::map<std::string, std::string> pages;
     std::vector<std::string> requested;
-    // Set: a fetch runs out of memory (std::bad_alloc).
-    bool out_of_memory = false;
+    // Runs inside GetPage, as if the fetch blocked while it ran.
+    std::function<void(const std::string& url)> while_fetching;
 };
 
 struct HarnessOptions {

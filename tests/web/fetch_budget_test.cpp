@@ -133,6 +133,10 @@ TEST(FetchLimit, CommandsEndWithTheirNoPageAnswer) {
     Harness h(options);
     h.AddMember("Bobby", "Bob,");
     h.settings().Set("fetch_total_seconds", "0.4");
+    for (const char* key :
+         {"weather_source", "dictionary_source", "dictionary2_source", "thesaurus_source"}) {
+        h.settings().Set(key, "page");
+    }
     const struct Case {
         const char* line;
         const char* host_setting;
