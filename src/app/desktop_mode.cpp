@@ -4,12 +4,16 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
+#include "app/exit_codes.h"
 #include "app/gui/desktop_demo.h"
+#include "app/stop_signals.h"
 
 namespace infobot {
 namespace {
@@ -38,6 +42,7 @@ void SaveScreenshots(gui::DesktopDemo& demo, const std::filesystem::path& file) 
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const Options& options) {
+    InstallStopSignals();
     QApplication app(argc, argv);
     // The program ends when Form1 closes, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -47,8 +52,17 @@ int RunDesktop(int argc, char** argv, const Options& options) {
         std::cerr.flush();
         std::_Exit(0);
     });
-    if (!demo.ok()) return 1;
+    if (!demo.ok()) return kExitDataRefused;
     demo.on_finished = [] { QCoreApplication::quit(); };
+    // A stop signal closes the window the orderly way; the pipe wakes the event loop.
+    std::unique_ptr<QSocketNotifier> stop;
+    if (StopSignalFd() >= 0) {
+        stop = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
+        QObject::connect(stop.get(), &QSocketNotifier::activated, [&demo, &stop] {
+            stop->setEnabled(false);
+            demo.Stop();
+        });
+    }
     demo.Start();
     if (const char* screenshot = std::getenv("INFOBOT_SCREENSHOT"); screenshot && *screenshot) {
         // Give the window system a moment to map and paint both windows.
@@ -56,7 +70,8 @@ int RunDesktop(int argc, char** argv, const Options& options) {
             SaveScreenshots(demo, file);
         });
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    return code != 0 ? code : demo.exit_code();
 }
 
 }  // namespace infobot

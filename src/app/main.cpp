@@ -6,6 +6,7 @@
 #ifndef INFOBOT_NO_GUI
 #include "app/desktop_mode.h"
 #endif
+#include "app/exit_codes.h"
 #include "app/headless.h"
 #include "app/options.h"
 
@@ -14,17 +15,17 @@ int main(int argc, char** argv) {
     const std::string error = infobot::ParseOptions(argc, argv, options);
     if (!error.empty()) {
         std::cerr << "infobot: " << error << "\n";
-        return 2;
+        return infobot::kExitUsage;
     }
     if (options.help) {
         std::cout << infobot::HelpText();
-        return 0;
+        return infobot::kExitOk;
     }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
 #ifdef INFOBOT_NO_GUI
     std::cerr << "infobot: this build has no window; use --headless or --console\n";
-    return 2;
+    return infobot::kExitUsage;
 #else
     return infobot::RunDesktop(argc, argv, options);
 #endif
