@@ -237,8 +237,7 @@ TEST_F(IrcLabTest, DoesNotObeyAPieceOfItsOwnSplitReply) {
     EXPECT_EQ(BotSays(*eve, 1).size(), 1u);
 }
 
-// Needs the chat scan's rule that the bot never acts on the echo of a line it typed.
-TEST_F(IrcLabTest, DISABLED_DoesNotObeyItsOwnReplyToWhois) {
+TEST_F(IrcLabTest, DoesNotObeyItsOwnReplyToWhois) {
     StartBot(Options());
     auto eve = Arrive("Eve");
     BotSays(*eve, 0, 0.5);
