@@ -118,6 +118,14 @@ TEST_F(IrcLabTest, LogsInWithSaslOverVerifiedTlsAndStaysOutWhenRefused) {
                     "http://www.example.com/downloads/commands.txt ]"});
 }
 
+TEST_F(IrcLabTest, LogsInWithAClientCertificate) {
+    client::IrcRoomOptions options = Options(true);
+    options.tls.client_cert = lab_->client_cert();
+    options.tls.client_key = lab_->client_key();
+    StartBot(options);
+    EXPECT_EQ(bot_->room().own_name(), "infobot");
+}
+
 TEST_F(IrcLabTest, RefusesACertificateForAnotherNameOrFromAnUnknownIssuer) {
     client::IrcRoomOptions other_name = Options(true);
     other_name.address.port = lab_->wrong_name_port();
@@ -229,8 +237,7 @@ TEST_F(IrcLabTest, DoesNotObeyAPieceOfItsOwnSplitReply) {
     EXPECT_EQ(BotSays(*eve, 1).size(), 1u);
 }
 
-// Needs the chat scan's rule that the bot never acts on the echo of a line it typed.
-TEST_F(IrcLabTest, DISABLED_DoesNotObeyItsOwnReplyToWhois) {
+TEST_F(IrcLabTest, DoesNotObeyItsOwnReplyToWhois) {
     StartBot(Options());
     auto eve = Arrive("Eve");
     BotSays(*eve, 0, 0.5);
