@@ -286,7 +286,7 @@ void IrcRoom::WriteSocket() {
 
 void IrcRoom::PumpQueue() {
     const double now = now_();
-    const double interval = std::max(options_.flood_interval, 0.0);
+    const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
     tokens_ = interval <= 0
                   ? options_.flood_burst
                   : std::min<double>(options_.flood_burst, tokens_ + (now - tokens_at_) / interval);
@@ -303,6 +303,11 @@ void IrcRoom::PumpQueue() {
         Written(item);
     }
     if (events_ && CanTakeLine()) events_->OnReadyForLine();
+}
+
+void IrcRoom::Hurry() {
+    hurry_ = true;
+    PumpQueue();
 }
 
 void IrcRoom::Written(const Outgoing& item) {
@@ -400,7 +405,7 @@ bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const bool sendable = !queue_.empty() && transport_.open() && state_ != State::kConnecting &&
                           (queue_.front().kind != Kind::kChat || in_channel_);
     if (sendable) {
-        const double interval = std::max(options_.flood_interval, 0.0);
+        const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
         timeout = std::min(timeout, tokens_ >= 1 ? 0.0 : (1 - tokens_) * interval);
     }
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));

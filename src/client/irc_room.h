@@ -105,6 +105,7 @@ public:
     bool HasPendingOutput() const override;
     bool CanTakeLine() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
+    void Hurry() override;
     void SignOff(const std::string& reason) override;
 
     bool InChannel() const { return in_channel_; }
@@ -240,6 +241,7 @@ private:
     std::deque<std::string> awaiting_echo_;  // per piece written: its line's text, or ""
     double tokens_ = 0;
     double tokens_at_ = 0;
+    bool hurry_ = false;  // stopping: no pacing
 };
 
 }  // namespace client

@@ -50,6 +50,9 @@ public:
     virtual bool WaitOrRead(double seconds, int fd);
     // Returns whether lines said are still waiting to go out.
     virtual bool HasPendingOutput() const { return false; }
+    // The bot is stopping: lines still waiting go out as fast as the connection takes them,
+    // without pacing, so the last words and the sign-off leave in a bounded time.
+    virtual void Hurry() {}
     // Signs off with reason once the lines still waiting have gone out.
     virtual void SignOff(const std::string& /*reason*/) {}
 };

@@ -386,6 +386,22 @@ TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
     }
 }
 
+TEST_F(IrcRoomTest, SendsEverythingWaitingAtOnceWhenHurried) {
+    IrcRoomOptions options;
+    options.flood_burst = 4;
+    options.flood_interval = 1.0;
+    Make(options);
+    SignOnAndJoin();
+    for (int i = 1; i <= 10; ++i) room_->Say("line " + std::to_string(i));
+    EXPECT_EQ(Settle().size(), 4u);
+    room_->Hurry();
+    room_->SignOff("bye");
+    const Lines rest = Settle();  // time standing still
+    ASSERT_EQ(rest.size(), 7u);
+    EXPECT_EQ(rest[5], "PRIVMSG #room :line 10");
+    EXPECT_TRUE(infobot::StartsWith(rest[6], "QUIT"));
+}
+
 TEST_F(IrcRoomTest, ReconnectsWithGrowingDelaysAndRejoins) {
     IrcRoomOptions options;
     options.reconnect_min = 2;
