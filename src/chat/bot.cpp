@@ -41,14 +41,16 @@ void Bot::ShutDown() {
     aol_.ChatSend("[info bot] - UnLoaded");
 }
 
-void Bot::Save() {
+bool Bot::Save() {
     MemberTable shown = state_.lst;
+    bool lists_saved = false;
     // A failed write keeps the rows in memory; reloading then would add them a second time.
-    if (!SaveDataFiles()) return;
+    if (!SaveDataFiles(&lists_saved)) return false;
     if (!Log(LoadMemberTable(state_.lst, DataFile(kRecordsFile)))) {
         // The file was written a moment ago; keep showing what it holds.
         state_.lst = std::move(shown);
     }
+    return lists_saved;
 }
 
 bool Bot::Idle() { return !intake_.busy() && !scan_.HasUnread(); }
@@ -72,10 +74,11 @@ void Bot::LoadDataFiles() {
     }
 }
 
-bool Bot::SaveDataFiles() {
+bool Bot::SaveDataFiles(bool* lists_saved) {
     const bool records = Log(SaveMemberTable(state_.lst, DataFile(kRecordsFile)));
-    Log(SaveList(DataFile(kBannedFile), state_.List1));
-    Log(SaveList(DataFile(kQuotesFile), state_.List2));
+    const bool banned = Log(SaveList(DataFile(kBannedFile), state_.List1));
+    const bool quotes = Log(SaveList(DataFile(kQuotesFile), state_.List2));
+    if (lists_saved != nullptr) *lists_saved = banned && quotes;
     return records;
 }
 

@@ -41,8 +41,9 @@ public:
     // Saves the data files (emptying the member table) and announces the end in the room.
     void ShutDown();
     // Saves the data files and reloads the member table, without a word in the room.
-    // A file that cannot be written is logged and the rows stay in memory.
-    void Save();
+    // A file that cannot be written is logged and the rows stay in memory. Returns whether
+    // all three files were saved.
+    bool Save();
 
     // Returns whether every line the room has shown is handled.
     bool Idle();
@@ -59,8 +60,8 @@ private:
     // Loads each data file that exists.
     void LoadDataFiles();
     // Saves the three data files; returns whether Records.txt was written (and the member
-    // table emptied).
-    bool SaveDataFiles();
+    // table emptied). lists_saved tells whether both lists were.
+    bool SaveDataFiles(bool* lists_saved = nullptr);
 
     BotServices services_;
     std::filesystem::path data_dir_;
