@@ -16,6 +16,10 @@ namespace infobot {
 
 using desktop::Hwnd;
 
+// The 16-bit flags of the bridge's calls.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
 // Texts that wrap a long reply.
 inline constexpr std::string_view kOpenTag = "<font color=#fefcfe><i <font color=#0000ff>";
 inline constexpr std::string_view kCloseTag = "<font color=#fefcfe> > .";

@@ -3,8 +3,11 @@
 
 #include "aol/aol.h"
 #include "bot/text.h"
+#include "desktop/client_layout.h"
 
 namespace infobot {
+
+namespace layout = desktop::layout;
 
 Aol::Aol(desktop::Desktop& desktop, Clock& clock, int pace)
     : desktop_(desktop), clock_(clock), pace_(pace) {}
@@ -24,7 +27,7 @@ void Aol::ChatSend(std::string_view text) {
 void Aol::SendOneLine(std::string_view text) {
     const Hwnd room = FindChatRoom();
     if (room == 0) return;
-    const Hwnd input = desktop_.FindWindowEx(room, 0, "RICHCNTL");
+    const Hwnd input = desktop_.FindWindowEx(room, 0, layout::kInputClass);
     // Never overwrite text still waiting in the box, typed by a person or not yet sent.
     for (;;) {
         desktop_.Pump();
@@ -35,31 +38,31 @@ void Aol::SendOneLine(std::string_view text) {
     const std::string line(text);
     desktop_.SendMessage(input, desktop::WM_SETTEXT, 0,
                          reinterpret_cast<desktop::LParam>(line.c_str()));
-    desktop_.SendMessage(input, desktop::WM_CHAR, 13, 0);
+    desktop_.SendMessage(input, desktop::WM_CHAR, desktop::VK_RETURN, 0);
     Pause(pace_);
 }
 
 Hwnd Aol::ClientMdi() {
     // A missing window ends the chain: searching under parent 0 would look at every
     // top-level window of the desktop instead.
-    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
-    return frame == 0 ? 0 : desktop_.FindWindowEx(frame, 0, "mdiclient");
+    const Hwnd frame = desktop::FindWindow(desktop_, layout::kFrameClass);
+    return frame == 0 ? 0 : desktop_.FindWindowEx(frame, 0, layout::kMdiClientClass);
 }
 
 Hwnd Aol::FirstClientChild() {
     const Hwnd mdi = ClientMdi();
-    return mdi == 0 ? 0 : desktop_.FindWindowEx(mdi, 0, "aol child");
+    return mdi == 0 ? 0 : desktop_.FindWindowEx(mdi, 0, layout::kChildClass);
 }
 
 Hwnd Aol::FindChatRoom() {
     const Hwnd mdi = ClientMdi();
     if (mdi == 0) return 0;
-    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "aol child"); child != 0;
-         child = desktop_.FindWindowEx(mdi, child, "aol child")) {
-        if (desktop_.FindWindowEx(child, 0, "richcntl") != 0 &&
-            desktop_.FindWindowEx(child, 0, "_aol_listbox") != 0 &&
-            desktop_.FindWindowEx(child, 0, "_aol_static") != 0 &&
-            desktop_.FindWindowEx(child, 0, "_aol_icon") != 0) {
+    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, layout::kChildClass); child != 0;
+         child = desktop_.FindWindowEx(mdi, child, layout::kChildClass)) {
+        if (desktop_.FindWindowEx(child, 0, layout::kInputClass) != 0 &&
+            desktop_.FindWindowEx(child, 0, layout::kListboxClass) != 0 &&
+            desktop_.FindWindowEx(child, 0, layout::kStaticClass) != 0 &&
+            desktop_.FindWindowEx(child, 0, layout::kIconClass) != 0) {
             return child;
         }
     }

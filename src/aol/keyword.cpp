@@ -1,14 +1,17 @@
 #include "aol/aol.h"
 #include "bot/text.h"
+#include "desktop/client_layout.h"
 
 namespace infobot {
+
+namespace layout = desktop::layout;
 
 void Aol::GoKeyword(std::string_view text) {
     // Each step from the main window down; a missing one leaves no window to type into, so
     // nothing reaches some other program's edit field.
-    Hwnd box = desktop::FindWindow(desktop_, "aol frame25");
-    for (const std::string_view class_name :
-         {"aol toolbar", "_aol_toolbar", "_aol_combobox", "edit"}) {
+    Hwnd box = desktop::FindWindow(desktop_, layout::kFrameClass);
+    for (const std::string_view class_name : {layout::kToolbarClass, layout::kToolbarInnerClass,
+                                              layout::kComboboxClass, layout::kEditClass}) {
         if (box == 0) return;
         box = desktop_.FindWindowEx(box, 0, class_name);
     }
@@ -17,21 +20,21 @@ void Aol::GoKeyword(std::string_view text) {
     desktop_.SendMessage(box, desktop::WM_SETTEXT, 0,
                          reinterpret_cast<desktop::LParam>(line.c_str()));
     desktop_.SendMessage(box, desktop::WM_CHAR, 32, 0);
-    desktop_.SendMessage(box, desktop::WM_CHAR, 13, 0);
+    desktop_.SendMessage(box, desktop::WM_CHAR, desktop::VK_RETURN, 0);
 }
 
 void Aol::GoPrivateRoom(std::string_view room) {
-    GoKeyword(std::string("aol://2719:2-2-") + std::string(room));
+    GoKeyword(layout::kPrivateRoomPrefix + std::string(room));
 }
 
 std::string Aol::OwnScreenName() {
-    static constexpr std::string_view kWelcome = "Welcome, ";
-    const Hwnd frame = desktop::FindWindow(desktop_, "AOL Frame25");
+    static constexpr std::string_view kWelcome = layout::kWelcomePrefix;
+    const Hwnd frame = desktop::FindWindow(desktop_, layout::kFrameClass);
     if (frame == 0) return {};
-    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "MDIClient");
+    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, layout::kMdiClientClass);
     if (mdi == 0) return {};
-    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "AOL Child"); child != 0;
-         child = desktop_.FindWindowEx(mdi, child, "AOL Child")) {
+    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, layout::kChildClass); child != 0;
+         child = desktop_.FindWindowEx(mdi, child, layout::kChildClass)) {
         const std::string title = WindowTitle(child);
         if (!StartsWith(title, kWelcome)) continue;
         // The name runs from the character after "Welcome, " to the first "!".

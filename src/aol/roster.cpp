@@ -3,17 +3,12 @@
 
 #include "aol/aol.h"
 #include "bot/text.h"
+#include "desktop/client_layout.h"
 
 namespace infobot {
 namespace {
 
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
-// The client's entry record: at +28 the address A of the name, at A+6 the name's 16 bytes.
-constexpr std::uint64_t kNamePointerOffset = 28;
-constexpr std::uint64_t kNameOffset = 6;
-constexpr std::size_t kNameField = 16;
+namespace layout = desktop::layout;
 
 bool NameMatches(const std::string& roster_name, const std::string& wanted, std::int16_t partial) {
     if (partial == kTrue) return roster_name.find(wanted) != std::string::npos;
@@ -21,48 +16,37 @@ bool NameMatches(const std::string& roster_name, const std::string& wanted, std:
     return false;
 }
 
-// Returns name as the client's 16-byte field keeps it: cut after the last whole character
-// that fits.
-std::string AsStored(const std::string& name) {
-    std::size_t end = 0;
-    for (std::size_t count = 1; end < name.size(); ++count) {
-        const std::size_t next = ByteOffset(name, count);
-        if (next > kNameField) break;
-        end = next;
-    }
-    return name.substr(0, end);
-}
-
-// Whether a roster name is the bot's own. The field holds only 16 bytes, so a longer own
-// name shows cut; without this the bot would ignore or eject itself.
+// Whether a roster name is the bot's own. The field holds only 16 characters of the code
+// page, so a longer own name shows cut (and a character outside it as '?'); without this the
+// bot would ignore or eject itself.
 bool IsOwnName(const std::string& roster_name, const std::string& own_lower) {
-    if (roster_name == own_lower) return true;
-    return own_lower.size() > kNameField && roster_name == AsStored(own_lower);
+    return roster_name == own_lower ||
+           roster_name == DecodeWindows1252(layout::StoredName(own_lower));
 }
 
 }  // namespace
 
 Hwnd Aol::FindRosterRoom() {
-    const Hwnd frame = desktop::FindWindow(desktop_, "aol frame25");
+    const Hwnd frame = desktop::FindWindow(desktop_, layout::kFrameClass);
     if (frame == 0) return 0;
-    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, "mdiclient");
+    const Hwnd mdi = desktop_.FindWindowEx(frame, 0, layout::kMdiClientClass);
     if (mdi == 0) return 0;
-    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, "aol child"); child != 0;) {
-        if (desktop_.FindWindowEx(child, 0, "richcntl") != 0 &&
-            desktop_.FindWindowEx(child, 0, "_aol_listbox") != 0 &&
-            desktop_.FindWindowEx(child, 0, "_aol_static") != 0 &&
-            NthChild(child, "_aol_icon", 5) != 0) {
+    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, layout::kChildClass); child != 0;) {
+        if (desktop_.FindWindowEx(child, 0, layout::kInputClass) != 0 &&
+            desktop_.FindWindowEx(child, 0, layout::kListboxClass) != 0 &&
+            desktop_.FindWindowEx(child, 0, layout::kStaticClass) != 0 &&
+            NthChild(child, layout::kIconClass, layout::kRosterRoomIcons) != 0) {
             return child;
         }
         desktop_.Pump();
-        child = desktop_.FindWindowEx(mdi, child, "aol child");
+        child = desktop_.FindWindowEx(mdi, child, layout::kChildClass);
     }
     return 0;
 }
 
 Hwnd Aol::RoomListBox() {
     const Hwnd room = FindRosterRoom();
-    return room == 0 ? 0 : desktop_.FindWindowEx(room, 0, "_aol_listbox");
+    return room == 0 ? 0 : desktop_.FindWindowEx(room, 0, layout::kListboxClass);
 }
 
 std::int32_t Aol::RosterCount(Hwnd list_box) {
@@ -76,7 +60,7 @@ std::string Aol::ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
     // The client's addresses are 32-bit. A read that fails leaves its bytes zero.
     const std::uint64_t record = static_cast<std::uint32_t>(item);
     std::array<std::uint8_t, 4> pointer{};
-    if (!desktop_.ReadProcessMemory(process, record + kNamePointerOffset, pointer.data(),
+    if (!desktop_.ReadProcessMemory(process, record + layout::kRecordNamePointer, pointer.data(),
                                     pointer.size(), nullptr)) {
         pointer.fill(0);
     }
@@ -84,13 +68,14 @@ std::string Aol::ReadRosterName(desktop::ProcessHandle process, Hwnd list_box,
                                   (static_cast<std::uint32_t>(pointer[1]) << 8) |
                                   (static_cast<std::uint32_t>(pointer[2]) << 16) |
                                   (static_cast<std::uint32_t>(pointer[3]) << 24);
-    std::array<char, kNameField> name{};
-    if (!desktop_.ReadProcessMemory(process, std::uint64_t{address} + kNameOffset, name.data(),
-                                    name.size(), nullptr)) {
+    std::array<char, layout::kNameField> name{};
+    if (!desktop_.ReadProcessMemory(process, std::uint64_t{address} + layout::kNameOffset,
+                                    name.data(), name.size(), nullptr)) {
         name.fill('\0');
     }
     const std::size_t length = strnlen(name.data(), name.size());
-    return LCase(DecodeText(std::string_view(name.data(), length)));
+    // The client keeps names in its ANSI code page, whatever the bytes look like.
+    return LCase(DecodeWindows1252(std::string_view(name.data(), length)));
 }
 
 void Aol::SelectRosterEntry(Hwnd list_box, std::int16_t position) {
@@ -106,12 +91,12 @@ void Aol::ClickIcon(Hwnd icon) {
 
 Hwnd Aol::IgnoreButton() {
     const Hwnd top = FirstClientChild();
-    return top == 0 ? 0 : NthChild(top, "_aol_icon", 12);
+    return top == 0 ? 0 : NthChild(top, layout::kIconClass, layout::kIgnoreIcon);
 }
 
 Hwnd Aol::EjectButton() {
     const Hwnd top = FirstClientChild();
-    return top == 0 ? 0 : NthChild(top, "_aol_icon", 13);
+    return top == 0 ? 0 : NthChild(top, layout::kIconClass, layout::kEjectIcon);
 }
 
 void Aol::IgnoreByName(std::string_view wanted, std::int16_t partial, std::int16_t ignore) {

@@ -1,14 +1,61 @@
 #include "app/room_factory.h"
 
+#include <charconv>
 #include <chrono>
 
 #include "bot/log.h"
-#include "client/irc_room.h"
 #include "client/local_room.h"
 
 namespace infobot {
+namespace {
+
+// Reads a whole number of at least 0 (at most max); nullopt otherwise.
+std::optional<std::size_t> WholeNumber(const std::string& text, std::size_t max) {
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Reads a number of seconds of at least 0 (at most max); nullopt otherwise.
+std::optional<double> Seconds(const std::string& text, double max) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc) {
+    const auto whole = [&](const char* key, std::size_t max, auto& into) -> std::string {
+        const auto value = WholeNumber(settings.Get(key), max);
+        if (!value) return std::string(key) + " must be a whole number from 0 to " + std::to_string(max);
+        into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
+        return {};
+    };
+    const auto seconds = [&](const char* key, double max, double& into) -> std::string {
+        const auto value = Seconds(settings.Get(key), max);
+        if (!value) return std::string(key) + " must be a number of seconds from 0 to " + std::to_string(static_cast<int>(max));
+        into = *value;
+        return {};
+    };
+    for (const std::string& problem :
+         {whole("irc_burst", 100, irc.flood_burst), seconds("irc_interval", 60, irc.flood_interval),
+          whole("irc_flood_lines", 10000, irc.flood_lines),
+          seconds("irc_flood_seconds", 86400, irc.flood_seconds),
+          seconds("irc_flood_ignore", 86400 * 7, irc.flood_ignore_seconds)}) {
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
 
 std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
+                                                     const Settings& settings,
                                                      std::function<void(std::string_view)> log) {
     if (options.irc.empty()) return std::make_unique<client::LocalRoom>(options.room);
     const auto address = client::ParseIrcUrl(options.irc);
@@ -19,6 +66,10 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
     }
     client::IrcRoomOptions irc;
     irc.address = *address;
+    if (const std::string problem = IrcOptionsFromSettings(settings, irc); !problem.empty()) {
+        log(infobot::Tagged(LogLevel::kError, problem));
+        return nullptr;
+    }
     const auto start = std::chrono::steady_clock::now();
     auto now = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -39,7 +39,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
     if (!problems.empty()) return;
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
-    room_ = MakeRoomService(options, log_.Callback());
+    room_ = MakeRoomService(options, settings_, log_.Callback());
     if (!room_) return;
     client_ = std::make_unique<client::SimClient>(desktop_, *room_);
     client_->SignOn(options.screen_name);

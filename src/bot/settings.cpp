@@ -97,6 +97,22 @@ std::string ReadSwitches(std::string_view value, Each each) {
     return {};
 }
 
+std::string CheckWholeNumber(std::string_view value, int max) {
+    const auto n = WholeNumber(value);
+    if (!n || *n < 0 || *n > max) return "not a whole number from 0 to " + std::to_string(max);
+    return {};
+}
+
+std::string CheckSeconds(std::string_view value, double max) {
+    double n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(n >= 0) ||
+        n > max) {
+        return "not a number of seconds from 0 to " + DecimalText(static_cast<long long>(max));
+    }
+    return {};
+}
+
 std::string CheckSwitches(std::string_view value) {
     return ReadSwitches(value, [](int) {});
 }
@@ -137,6 +153,18 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"askjeeves_host", "www.ask.com"},
         {"protected_names", "dravenhold,zorv"},
         {"switches", "1,3-5,7-16,19-21"},
+        // IRC: pacing, flood guard, identity, TLS and SASL (the README's IRC section).
+        {"irc_burst", "4"},
+        {"irc_interval", "1"},
+        {"irc_flood_lines", "8"},
+        {"irc_flood_seconds", "20"},
+        {"irc_flood_ignore", "120"},
+        {"irc_identity", "auto"},
+        {"irc_ca_file", ""},
+        {"irc_sasl_user", ""},
+        {"irc_sasl_password_file", ""},
+        {"irc_client_cert", ""},
+        {"irc_client_key", ""},
     };
     return kDefaults;
 }
@@ -145,6 +173,14 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     if (key == "commands_page") return CheckWebAddress(value);
     if (key == "switches") return CheckSwitches(value);
     if (key.ends_with("_host")) return CheckHost(value);
+    if (key == "irc_burst") return CheckWholeNumber(value, 100);
+    if (key == "irc_flood_lines") return CheckWholeNumber(value, 10000);
+    if (key == "irc_interval") return CheckSeconds(value, 60);
+    if (key == "irc_flood_seconds") return CheckSeconds(value, 86400);
+    if (key == "irc_flood_ignore") return CheckSeconds(value, 86400 * 7);
+    if (key == "irc_identity" && value != "auto" && value != "accounts" && value != "nick") {
+        return "not one of auto, accounts, nick";
+    }
     return {};
 }
 
@@ -180,6 +216,12 @@ std::string Settings::AssignFromText(std::string_view assignment) {
     const std::string key = Trim(assignment.substr(0, std::min(equals, assignment.size())));
     if (equals == std::string_view::npos || key.empty()) return "not KEY=VALUE";
     return Assign(key, Trim(assignment.substr(equals + 1)));
+}
+
+bool Settings::SetFromText(std::string_view assignment) {
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos) return false;
+    return Set(Trim(assignment.substr(0, equals)), Trim(assignment.substr(equals + 1)));
 }
 
 std::vector<std::string> Settings::LoadIni(std::string_view text) {

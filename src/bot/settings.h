@@ -30,6 +30,9 @@ public:
     std::string Assign(std::string_view key, std::string_view value);
     // Reads "key=value" (as given to --set) and assigns it; returns the mistake, if any.
     std::string AssignFromText(std::string_view assignment);
+    // Reads "key=value" and sets it without checking the value; returns false when it is
+    // not of that form or the key is unknown.
+    bool SetFromText(std::string_view assignment);
 
     // Reads an INI text. Returns its mistakes, each "line N: " and what is wrong, naming
     // the key; the good lines apply.

@@ -6,6 +6,12 @@
 namespace infobot {
 namespace {
 
+// Windows-1252 positions 0x80..0x9F; 0 marks the five unassigned ones (kept as C1).
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 // Length of the UTF-8 sequence that starts at text[i]; 1 for a stray byte.
 std::size_t SequenceLength(std::string_view text, std::size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -113,6 +119,20 @@ std::size_t ByteOffset(std::string_view text, std::size_t index) {
     std::size_t i = 0;
     for (; i < text.size() && index > 0; --index) i += SequenceLength(text, i);
     return i;
+}
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t max_bytes) {
+    const std::size_t end = std::min(max_bytes, text.size());
+    // A UTF-8 character is at most 4 bytes: its lead lies at most 3 bytes before the end.
+    std::size_t lead = end;
+    for (std::size_t back = 0; back < 3 && lead > 0; ++back) {
+        --lead;
+        if ((static_cast<unsigned char>(text[lead]) & 0xC0) != 0x80) break;
+    }
+    if (lead == end) return end;
+    const auto first = static_cast<unsigned char>(text[lead]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return lead + length > end ? lead : end;
 }
 
 std::string Left(std::string_view text, std::size_t count) {
@@ -257,20 +277,39 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string DecodeText(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
-    // Windows-1252 positions 0x80..0x9F; 0 marks the five unassigned ones (kept as C1).
-    static constexpr std::array<char16_t, 32> kHigh = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    return DecodeWindows1252(bytes);
+}
+
+std::string DecodeWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) {
-            AppendUtf8(out, kHigh[b - 0x80]);
+        if (b >= 0x80 && b <= 0x9F && kWindows1252High[b - 0x80] != 0) {
+            AppendUtf8(out, kWindows1252High[b - 0x80]);
         } else {
             AppendUtf8(out, b);
         }
+    }
+    return out;
+}
+
+std::string EncodeWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = SequenceLength(text, i);
+        const char32_t cp = DecodeAt(text, i, length);
+        i += length;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) ||
+            (cp >= 0x80 && cp <= 0x9F && kWindows1252High[cp - 0x80] == 0)) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        const auto* const high = std::find(kWindows1252High.begin(), kWindows1252High.end(), cp);
+        out.push_back(high == kWindows1252High.end()
+                          ? '?'
+                          : static_cast<char>(0x80 + (high - kWindows1252High.begin())));
     }
     return out;
 }

@@ -19,6 +19,11 @@ std::size_t CharCount(std::string_view text);
 // Returns the byte offset of character index (from 0); text.size() when past the end.
 std::size_t ByteOffset(std::string_view text, std::size_t index);
 
+// Returns the length of the longest start of text, at most max_bytes long, that does not
+// end inside a UTF-8 character: a character whose lead byte says it runs past that end
+// (max_bytes or the end of text) is left out whole.
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t max_bytes);
+
 // Returns the first count characters of text.
 std::string Left(std::string_view text, std::size_t count);
 
@@ -69,6 +74,15 @@ bool IsValidUtf8(std::string_view bytes);
 
 // Returns bytes as UTF-8: unchanged when they are valid UTF-8, else read as Windows-1252.
 std::string DecodeText(std::string_view bytes);
+
+// Returns Windows-1252 bytes as UTF-8; the five unassigned bytes become the C1 controls of
+// the same number, as Windows reads them.
+std::string DecodeWindows1252(std::string_view bytes);
+
+// Returns text as Windows-1252 bytes, one per character; a character the code page lacks
+// becomes '?', as Windows' own conversion writes it. A stray byte counts as the character
+// of that number.
+std::string EncodeWindows1252(std::string_view text);
 
 // Appends code point cp to out as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);

@@ -4,9 +4,6 @@
 namespace infobot {
 namespace {
 
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
 // Whether the line was said from the bot's own account: the sender equals the client's
 // screen name exactly. With no welcome window the name is empty and nobody is the bot.
 bool FromOwnAccount(ChatContext& ctx, const ChatInput& in) {

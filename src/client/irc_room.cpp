@@ -12,13 +12,17 @@
 #include <cstring>
 
 #include "bot/text.h"
+#include "client/irc_text.h"
 
 namespace client {
 namespace {
 
-constexpr std::size_t kMaxLine = 510;          // an IRC line without its CRLF
-constexpr std::size_t kMaxInput = 64 * 1024;   // a "line" longer than this is garbage
-constexpr std::size_t kReadChunk = 16 * 1024;  // read at most this per recv
+constexpr std::size_t kMaxLine = 510;  // an IRC line without its CRLF
+// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
+// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
+constexpr std::size_t kLineCap = 8191 + 512;
+constexpr std::size_t kReadChunk = 4096;        // read at most this per recv
+constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
 constexpr double kConnectTimeout = 30;         // seconds to finish TCP connect
 constexpr double kRegisterTimeout = 60;        // seconds from connect to the welcome
 constexpr std::size_t kShortNick = 9;          // the nick length every server accepts
@@ -59,12 +63,7 @@ std::string OneLine(std::string_view text) {
 // boundary (never 0 for a non-empty text).
 std::size_t Utf8Cut(std::string_view text, std::size_t max) {
     if (text.size() <= max) return text.size();
-    std::size_t cut = max;
-    const auto continuation = [&](std::size_t i) {
-        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-    };
-    // A UTF-8 character is at most 4 bytes: look back at most 3 continuation bytes.
-    for (int back = 0; back < 3 && cut > 0 && continuation(cut); ++back) --cut;
+    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
     return cut == 0 ? max : cut;
 }
 
@@ -196,7 +195,10 @@ std::optional<IrcAddress> ParseIrcUrl(std::string_view url) {
 }
 
 IrcRoom::IrcRoom(IrcRoomOptions options, TimeSource now, Log log)
-    : options_(std::move(options)), now_(std::move(now)), log_(std::move(log)) {
+    : options_(std::move(options)),
+      now_(std::move(now)),
+      log_(std::move(log)),
+      flood_(options_.flood_lines, options_.flood_seconds, options_.flood_ignore_seconds) {
     options_.flood_burst = std::max(options_.flood_burst, 1);
     channel_ = options_.address.channel;
 }
@@ -258,7 +260,9 @@ void IrcRoom::FinishConnect() {
     ping_sent_ = false;
     tokens_ = options_.flood_burst;
     in_.clear();
+    skipping_ = false;
     out_.clear();
+    awaiting_echo_.clear();
     echo_message_ = false;
     nick_index_ = 0;
     nick_max_ = 30;
@@ -274,7 +278,10 @@ void IrcRoom::Disconnect(std::string_view reason) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     in_.clear();
+    skipping_ = false;
     out_.clear();
+    // Pieces written but not echoed: whether the room saw them is unknown, so nothing is shown.
+    awaiting_echo_.clear();
     names_pending_.clear();
     in_channel_ = false;
     // Only channel lines wait for the next connection; the rest belongs to this one.
@@ -343,7 +350,7 @@ void IrcRoom::Poll() {
 
 void IrcRoom::ReadSocket() {
     char buffer[kReadChunk];
-    for (;;) {
+    for (std::size_t total = 0; fd_ >= 0 && total < kReadPerPoll;) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0) {
             Disconnect("connection closed by the server");
@@ -351,35 +358,46 @@ void IrcRoom::ReadSocket() {
         }
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             Disconnect(std::string("connection lost: ") + std::strerror(errno));
             return;
         }
-        in_.append(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::size_t>(n);
         last_heard_ = now_();
         ping_sent_ = false;
-        if (static_cast<std::size_t>(n) < sizeof buffer) break;
-    }
-    std::size_t start = 0;
-    for (std::size_t end; fd_ >= 0 && (end = in_.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        const std::string_view raw = std::string_view(in_).substr(start, end - start);
-        const std::string_view line =
-            !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
-        if (line.empty()) continue;
-        const auto message = ParseIrcLine(line);
-        if (!message) {
-            log_("IRC: unreadable line skipped: " + Printable(line));
-            continue;
+        // Whole lines are handled at once; only the start of an unfinished one is kept.
+        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+        while (fd_ >= 0 && !chunk.empty()) {
+            const std::size_t newline = chunk.find('\n');
+            const std::string_view part = chunk.substr(0, newline);
+            chunk.remove_prefix(newline == std::string_view::npos ? chunk.size() : newline + 1);
+            if (!skipping_) {
+                if (in_.size() + part.size() > kLineCap) {
+                    log_("IRC: overlong line skipped");
+                    in_.clear();
+                    skipping_ = true;
+                } else {
+                    in_.append(part);
+                }
+            }
+            if (newline == std::string_view::npos) break;
+            if (!skipping_) HandleLine(in_);
+            in_.clear();
+            skipping_ = false;
         }
-        Handle(*message);
     }
-    if (fd_ < 0) return;  // a handler closed the connection; its buffer is gone
-    in_.erase(0, start);
-    if (in_.size() > kMaxInput) {
-        log_("IRC: overlong line skipped");
-        in_.clear();
+}
+
+void IrcRoom::HandleLine(std::string_view raw) {
+    const std::string_view line =
+        !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
+    if (line.empty()) return;
+    const auto message = ParseIrcLine(line);
+    if (!message) {
+        log_("IRC: unreadable line skipped: " + Printable(line));
+        return;
     }
+    Handle(*message);
 }
 
 void IrcRoom::WriteSocket() {
@@ -412,22 +430,36 @@ void IrcRoom::PumpQueue() {
         Outgoing item = std::move(queue_.front());
         queue_.pop_front();
         out_ += item.line;
-        tokens_ -= 1;
+        // Without pacing (interval 0) the bucket never runs dry.
+        if (!item.line.empty() && interval > 0) tokens_ -= 1;
         if (item.kind == Kind::kQuit) state_ = State::kQuit;
-        // Without echo-message the server never shows our own lines: show what went out.
-        if (!item.echo.empty() && !echo_message_ && events_) events_->OnLine(nick_, item.echo);
+        Written(item);
     }
+    if (events_ && CanTakeLine()) events_->OnReadyForLine();
 }
 
-void IrcRoom::Send(std::string_view command, const std::vector<std::string>& params, Kind kind,
-                   std::string echo) {
+void IrcRoom::Written(const Outgoing& item) {
+    if (item.last && waiting_lines_ > 0) --waiting_lines_;
+    if (!item.piece) return;
+    if (echo_message_ && !item.line.empty()) {
+        awaiting_echo_.push_back(item.shown);
+        return;
+    }
+    // Without echo-message the server never shows our own lines: show what went out.
+    if (item.last && events_) events_->OnLine(nick_, item.shown);
+}
+
+void IrcRoom::Send(std::string_view command, const std::vector<std::string>& params, Kind kind) {
     const auto line = FormatIrcLine(command, params);
     if (!line) {
         log_("IRC: refused to send a malformed " + std::string(command));
         return;
     }
-    Outgoing item{*line, std::move(echo), kind};
-    if (kind == Kind::kControl) {
+    Queue(Outgoing{*line, kind, false, false, {}});
+}
+
+void IrcRoom::Queue(Outgoing item) {
+    if (item.kind == Kind::kControl) {
         // Control lines go before any channel line still waiting for the channel.
         const auto first_other = std::find_if(queue_.begin(), queue_.end(), [](const Outgoing& o) {
             return o.kind != Kind::kControl;
@@ -435,12 +467,8 @@ void IrcRoom::Send(std::string_view command, const std::vector<std::string>& par
         queue_.insert(first_other, std::move(item));
         return;
     }
+    if (item.last) ++waiting_lines_;
     queue_.push_back(std::move(item));
-    if (queue_.size() > options_.max_queue) {
-        queue_.erase(std::find_if(queue_.begin(), queue_.end(),
-                                  [](const Outgoing& o) { return o.kind == Kind::kChat; }));
-        log_("IRC: too many lines waiting; the oldest was dropped");
-    }
 }
 
 void IrcRoom::SendFirst(std::string_view command, const std::vector<std::string>& params) {
@@ -458,17 +486,23 @@ void IrcRoom::Join(const std::string& room) {
 }
 
 void IrcRoom::Say(const std::string& text) {
-    if (!events_ || state_ == State::kQuit) return;
-    std::string_view rest;
-    const std::string line = OneLine(text);
-    rest = line;
+    if (!events_ || state_ == State::kQuit || text.empty()) return;
+    // The room shows the line as typed; the network gets it as IRC text, in pieces that fit.
+    const std::string rendered = OneLine(RenderIrcText(OneLine(text)));
+    std::string_view rest = rendered;
     const std::size_t room = MessageRoom();
+    std::vector<Outgoing> pieces;
     while (!rest.empty()) {
         const std::size_t n = Utf8Cut(rest, room);
-        const std::string piece(rest.substr(0, n));
+        const auto line = FormatIrcLine("PRIVMSG", {channel_, std::string(rest.substr(0, n))});
         rest.remove_prefix(n);
-        Send("PRIVMSG", {channel_, piece}, Kind::kChat, piece);
+        if (line) pieces.push_back(Outgoing{*line, Kind::kChat, true, false, {}});
     }
+    // A line that renders as nothing is still one line of the room, though nothing goes out.
+    if (pieces.empty()) pieces.push_back(Outgoing{"", Kind::kChat, true, false, {}});
+    pieces.back().last = true;
+    pieces.back().shown = text;
+    for (Outgoing& piece : pieces) Queue(std::move(piece));
 }
 
 void IrcRoom::Eject(const std::string& name) {
@@ -487,6 +521,11 @@ void IrcRoom::SignOff(const std::string& reason) {
 }
 
 bool IrcRoom::HasPendingOutput() const { return fd_ >= 0 && (!queue_.empty() || !out_.empty()); }
+
+bool IrcRoom::CanTakeLine() const {
+    return state_ != State::kQuit &&
+           waiting_lines_ < std::max<std::size_t>(options_.max_waiting_lines, 1);
+}
 
 bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const double now = now_();
@@ -518,6 +557,22 @@ std::size_t IrcRoom::MessageRoom() const {
 }
 
 bool IrcRoom::IsMe(std::string_view nick) const { return IrcLower(nick) == IrcLower(nick_); }
+
+bool IrcRoom::Heard(const std::string& nick) {
+    switch (flood_.Note(IrcLower(nick), now_())) {
+        case FloodGuard::Verdict::kPass:
+            return true;
+        case FloodGuard::Verdict::kStartIgnoring:
+            log_("IRC: ignoring " + Printable(nick) + " for " +
+                 infobot::DecimalText(std::llround(options_.flood_ignore_seconds)) +
+                 " s: more than " + std::to_string(options_.flood_lines) + " lines in " +
+                 infobot::DecimalText(std::llround(options_.flood_seconds)) + " s");
+            return false;
+        case FloodGuard::Verdict::kIgnored:
+            return false;
+    }
+    return false;
+}
 
 bool IrcRoom::IsMyChannel(std::string_view channel) const {
     return IrcLower(channel) == IrcLower(channel_);
@@ -557,6 +612,11 @@ void IrcRoom::Handle(const IrcMessage& m) {
         HandlePrivmsg(m);
     } else if (c == "353" || c == "366") {
         HandleNames(m);
+    } else if (c == "404" && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
+               echo_message_ && !awaiting_echo_.empty()) {
+        // A piece the channel refused never comes back: the line was not seen whole.
+        awaiting_echo_.pop_front();
+        log_("IRC: the channel refused a line (404)");
     } else if (c == "ERROR") {
         log_("IRC: server says: " + Printable(m.params.empty() ? "" : m.params.back()));
     } else if (c == "482" || c == "471" || c == "473" || c == "474" || c == "475" || c == "403" ||
@@ -632,7 +692,7 @@ void IrcRoom::HandleJoin(const IrcMessage& m) {
         return;
     }
     people_.push_back(m.nick);
-    if (events_) events_->OnLine(kOnlineHost, m.nick + " has entered the room.");
+    if (Heard(m.nick) && events_) events_->OnLine(kOnlineHost, m.nick + " has entered the room.");
     PeopleChanged();
 }
 
@@ -653,7 +713,9 @@ void IrcRoom::HandleDeparture(const std::string& nick, std::string_view what) {
     // A QUIT concerns every channel of the person: only one of ours is news here.
     if (it == people_.end() && what == "QUIT") return;
     if (it != people_.end()) people_.erase(it);
-    if (events_) events_->OnLine(kOnlineHost, nick + " has left the room.");
+    if (events_ && !flood_.Ignoring(key, now_())) {
+        events_->OnLine(kOnlineHost, nick + " has left the room.");
+    }
     PeopleChanged();
 }
 
@@ -666,6 +728,7 @@ void IrcRoom::HandleNick(const IrcMessage& m) {
         if (events_) events_->OnSignedOn(nick_);
     }
     const std::string key = IrcLower(m.nick);
+    flood_.Rename(key, IrcLower(new_nick));
     const auto it = std::find_if(people_.begin(), people_.end(),
                                  [&](const std::string& p) { return IrcLower(p) == key; });
     if (it == people_.end()) return;
@@ -673,8 +736,28 @@ void IrcRoom::HandleNick(const IrcMessage& m) {
     PeopleChanged();
 }
 
+void IrcRoom::HandleOwnEcho(const IrcMessage& m) {
+    if (awaiting_echo_.empty()) {
+        // Not one of ours as far as we know: shown as it came.
+        if (m.params.size() >= 2 && IsMyChannel(m.params[0]) && events_) {
+            events_->OnLine(nick_, StripFormatting(m.params[1]));
+        }
+        return;
+    }
+    const std::string shown = std::move(awaiting_echo_.front());
+    awaiting_echo_.pop_front();
+    if (!shown.empty() && events_ && m.params.size() >= 2 && IsMyChannel(m.params[0])) {
+        events_->OnLine(nick_, shown);
+    }
+}
+
 void IrcRoom::HandlePrivmsg(const IrcMessage& m) {
-    if (m.params.size() < 2 || m.nick.empty() || !IsMyChannel(m.params[0]) || !events_) return;
+    if (m.nick.empty()) return;
+    if (echo_message_ && IsMe(m.nick)) {
+        HandleOwnEcho(m);
+        return;
+    }
+    if (m.params.size() < 2 || !IsMyChannel(m.params[0]) || !events_) return;
     if (IrcLower(m.nick) == IrcLower(kOnlineHost)) {
         // Room notices come from "OnlineHost"; a person who took that nick must not be able
         // to fake arrivals (and have someone else's messages played back).
@@ -682,6 +765,7 @@ void IrcRoom::HandlePrivmsg(const IrcMessage& m) {
         return;
     }
     const std::string& text = m.params[1];
+    if (!Heard(m.nick)) return;
     if (!text.empty() && text[0] == '\x01') {
         // CTCP: only ACTION ("/me waves") is a room line, shown as "* nick waves".
         std::string_view body = std::string_view(text).substr(1);

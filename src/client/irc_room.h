@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/irc_flood.h"
 #include "client/irc_message.h"
 #include "client/room_service.h"
 
@@ -34,16 +35,22 @@ struct IrcRoomOptions {
     IrcAddress address;
     std::string user = "infobot";
     std::string real_name = "info bot";
-    // Outgoing lines: a burst of flood_burst lines, then one line every flood_interval seconds.
+    // Outgoing lines: a burst of flood_burst lines, then one line every flood_interval seconds
+    // (0: no pacing, for a network where the bot is exempt).
     int flood_burst = 4;
-    double flood_interval = 0.7;
+    double flood_interval = 1.0;
     // Reconnect delays double from reconnect_min up to reconnect_max seconds.
     double reconnect_min = 2;
     double reconnect_max = 300;
+    // A person who sends more than flood_lines lines (messages and joins) within
+    // flood_seconds is ignored for flood_ignore_seconds; flood_lines 0 turns this off.
+    std::size_t flood_lines = 8;
+    double flood_seconds = 20;
+    double flood_ignore_seconds = 120;
     // A silent server is asked for a PING after this many seconds and dropped after twice as many.
     double idle_timeout = 120;
-    // Lines waiting to go out beyond this are dropped (oldest first) while the server is away.
-    std::size_t max_queue = 1000;
+    // Lines said that may wait to go out; beyond, the room takes no more until they have gone.
+    std::size_t max_waiting_lines = 8;
 };
 
 class IrcRoom final : public RoomService {
@@ -69,6 +76,7 @@ public:
     bool WaitOrRead(double seconds, int fd) override;
     // Returns whether lines are still waiting to go to the server.
     bool HasPendingOutput() const override;
+    bool CanTakeLine() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
     void SignOff(const std::string& reason) override;
 
@@ -83,10 +91,14 @@ private:
     // Control lines belong to one connection; channel lines wait for the channel, across
     // reconnects; QUIT goes after everything before it.
     enum class Kind { kControl, kChat, kQuit };
+    // A line said may go out as several PRIVMSGs; the room shows it once, as typed, when its
+    // last piece has gone out (or, with echo-message, has come back).
     struct Outgoing {
         std::string line;
-        std::string echo;  // the text a channel message shows when the server does not echo
         Kind kind = Kind::kControl;
+        bool piece = false;      // a PRIVMSG piece of a line said
+        bool last = false;       // the last piece of its line
+        std::string shown;       // on the last piece: the line as typed
     };
 
     void Connect();
@@ -105,10 +117,15 @@ private:
     void HandleNames(const IrcMessage& m);
     void HandleCap(const IrcMessage& m);
     void HandleSupport(const IrcMessage& m);
-    void Send(std::string_view command, const std::vector<std::string>& params, Kind kind,
-              std::string echo = {});
+    void Send(std::string_view command, const std::vector<std::string>& params, Kind kind);
+    void Queue(Outgoing item);
+    void Written(const Outgoing& item);
+    void HandleOwnEcho(const IrcMessage& m);
+    void HandleLine(std::string_view line);
     void SendFirst(std::string_view command, const std::vector<std::string>& params);
     bool IsMe(std::string_view nick) const;
+    // Notes a room line from nick; false when nick is being ignored for flooding.
+    bool Heard(const std::string& nick);
     bool IsMyChannel(std::string_view channel) const;
     std::size_t MessageRoom() const;
     void PeopleChanged();
@@ -137,9 +154,13 @@ private:
     std::vector<std::string> people_;
     std::vector<std::string> names_pending_;
 
+    FloodGuard flood_;
     std::string in_;
+    bool skipping_ = false;  // dropping the rest of an overlong line
     std::string out_;
     std::deque<Outgoing> queue_;
+    std::size_t waiting_lines_ = 0;         // lines said still (partly) in queue_
+    std::deque<std::string> awaiting_echo_;  // per piece written: its line's text, or ""
     double tokens_ = 0;
     double tokens_at_ = 0;
 };

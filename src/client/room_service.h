@@ -21,6 +21,8 @@ public:
     virtual void OnLine(const std::string& sender, const std::string& text) = 0;
     // The people in the room now, in the room's order.
     virtual void OnPeople(const std::vector<std::string>& people) = 0;
+    // The service can take another line (called again and again while it can).
+    virtual void OnReadyForLine() {}
 };
 
 class RoomService {
@@ -30,8 +32,12 @@ public:
     virtual void SignOn(const std::string& screen_name, RoomEvents& events) = 0;
     // Leaves the current room for the room named (a private room by name).
     virtual void Join(const std::string& room) = 0;
-    // Says text in the current room from the client's account.
+    // Says text in the current room from the client's account: one line of the room,
+    // however the service has to carry it.
     virtual void Say(const std::string& text) = 0;
+    // Returns whether the service takes another line now; while it does not, the client
+    // holds its line (nothing said is ever dropped) until OnReadyForLine.
+    virtual bool CanTakeLine() const { return true; }
     // Removes name from the current room, where the client has the right to.
     virtual void Eject(const std::string& name) = 0;
     // Does pending network work; nothing for an in-process room.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bot/text.h"
+#include "desktop/client_layout.h"
 
 namespace client {
 
@@ -11,13 +12,9 @@ using desktop::Hwnd;
 using desktop::LParam;
 using desktop::LResult;
 using desktop::WParam;
+namespace layout = desktop::layout;
 
 namespace {
-
-constexpr std::size_t kRecordSize = 32;
-constexpr std::size_t kRecordNamePointer = 28;
-constexpr std::size_t kNameOffset = 6;
-constexpr std::size_t kNameField = 16;
 
 // Default text handling of an edit-like window that keeps its own text.
 std::optional<LResult> TextMessage(std::string& text, std::uint32_t message, WParam wparam,
@@ -41,18 +38,6 @@ std::optional<LResult> TextMessage(std::string& text, std::uint32_t message, WPa
     }
 }
 
-// Returns name as the 16-byte name field keeps it: longer names are cut after the last
-// whole character that fits.
-std::string StoredName(const std::string& name) {
-    std::size_t end = 0;
-    for (std::size_t count = 1; end < name.size(); ++count) {
-        const std::size_t next = infobot::ByteOffset(name, count);
-        if (next > kNameField) break;
-        end = next;
-    }
-    return name.substr(0, end);
-}
-
 }  // namespace
 
 SimClient::SimClient(desktop::SimDesktop& desktop, RoomService& service)
@@ -63,14 +48,14 @@ SimClient::~SimClient() { Close(); }
 void SimClient::SignOn(const std::string& screen_name) {
     if (frame_ == 0) {
         process_ = desktop_.CreateProcess();
-        frame_ = desktop_.CreateWindow("AOL Frame25", "America  Online", 0, process_);
-        const Hwnd toolbar = desktop_.CreateWindow("AOL Toolbar", "", frame_, process_);
-        const Hwnd inner = desktop_.CreateWindow("_AOL_Toolbar", "", toolbar, process_);
-        const Hwnd combo = desktop_.CreateWindow("_AOL_Combobox", "", inner, process_);
+        frame_ = desktop_.CreateWindow(layout::kFrameClass, layout::kFrameTitle, 0, process_);
+        const Hwnd toolbar = desktop_.CreateWindow(layout::kToolbarClass, "", frame_, process_);
+        const Hwnd inner = desktop_.CreateWindow(layout::kToolbarInnerClass, "", toolbar, process_);
+        const Hwnd combo = desktop_.CreateWindow(layout::kComboboxClass, "", inner, process_);
         keyword_ = desktop_.CreateWindow(
-            "Edit", "", combo, process_,
+            layout::kEditClass, "", combo, process_,
             [this](std::uint32_t m, WParam w, LParam l) { return KeywordProc(m, w, l); });
-        mdi_ = desktop_.CreateWindow("MDIClient", "", frame_, process_);
+        mdi_ = desktop_.CreateWindow(layout::kMdiClientClass, "", frame_, process_);
     }
     service_.SignOn(screen_name, *this);
 }
@@ -83,9 +68,9 @@ void SimClient::Close() {
 
 void SimClient::OnSignedOn(const std::string& screen_name) {
     screen_name_ = screen_name;
-    const std::string title = "Welcome, " + screen_name + "!";
+    const std::string title = layout::kWelcomePrefix + screen_name + "!";
     if (welcome_ == 0) {
-        welcome_ = desktop_.CreateWindow("AOL Child", title, mdi_, process_);
+        welcome_ = desktop_.CreateWindow(layout::kChildClass, title, mdi_, process_);
     } else {
         desktop_.SetTitle(welcome_, title);
     }
@@ -104,24 +89,25 @@ void SimClient::CreateChatWindow() {
     people_.clear();
     selected_ = -1;
     input_text_.clear();
+    send_waiting_ = false;
     // A new room window starts with an empty transcript; line indices keep counting.
     first_index_ += static_cast<std::uint32_t>(transcript_.size());
     transcript_.clear();
-    chat_ = desktop_.CreateWindow("AOL Child", room_title_, mdi_, process_);
+    chat_ = desktop_.CreateWindow(layout::kChildClass, room_title_, mdi_, process_);
     desktop_.BringToTop(chat_);
     input_ = desktop_.CreateWindow(
-        "RICHCNTL", "", chat_, process_,
+        layout::kInputClass, "", chat_, process_,
         [this](std::uint32_t m, WParam w, LParam l) { return InputBoxProc(m, w, l); });
     view_ = desktop_.CreateWindow(
         desktop::kChatViewClass, "", chat_, process_,
         [this](std::uint32_t m, WParam w, LParam l) { return ViewProc(m, w, l); });
     people_list_ = desktop_.CreateWindow(
-        "_AOL_Listbox", "", chat_, process_,
+        layout::kListboxClass, "", chat_, process_,
         [this](std::uint32_t m, WParam w, LParam l) { return PeopleListProc(m, w, l); });
-    people_count_ = desktop_.CreateWindow("_AOL_Static", "0 people here", chat_, process_);
-    for (int icon = 1; icon <= kIconCount; ++icon) {
+    people_count_ = desktop_.CreateWindow(layout::kStaticClass, "0 people here", chat_, process_);
+    for (int icon = 1; icon <= layout::kIconCount; ++icon) {
         desktop_.CreateWindow(
-            "_AOL_Icon", "", chat_, process_,
+            layout::kIconClass, "", chat_, process_,
             [this, icon](std::uint32_t m, WParam w, LParam l) { return IconProc(icon, m, w, l); });
     }
 }
@@ -149,6 +135,14 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
     Changed();
 }
 
+void SimClient::OnReadyForLine() {
+    if (!send_waiting_ || !service_.CanTakeLine()) return;
+    send_waiting_ = false;
+    const std::string text = std::move(input_text_);
+    input_text_.clear();
+    if (!text.empty()) service_.Say(text);
+}
+
 bool SimClient::IsIgnored(const std::string& name) const {
     return ignored_.contains(infobot::LCase(name));
 }
@@ -157,14 +151,16 @@ void SimClient::RebuildRecords() {
     FreeRecords();
     for (const std::string& name : people_) {
         // The block ends with the name field, so a 16-byte name has no zero byte after it.
-        const std::uint32_t block = desktop_.Allocate(process_, kNameOffset + kNameField);
-        const std::string stored = StoredName(name);
-        desktop_.WriteMemory(process_, block + kNameOffset, stored.data(), stored.size());
-        const std::uint32_t record = desktop_.Allocate(process_, kRecordSize);
+        const std::uint32_t block =
+            desktop_.Allocate(process_, layout::kNameOffset + layout::kNameField);
+        const std::string stored = layout::StoredName(name);
+        desktop_.WriteMemory(process_, block + layout::kNameOffset, stored.data(), stored.size());
+        const std::uint32_t record = desktop_.Allocate(process_, layout::kRecordSize);
         const std::uint8_t pointer[4] = {
             static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(block >> 8),
             static_cast<std::uint8_t>(block >> 16), static_cast<std::uint8_t>(block >> 24)};
-        desktop_.WriteMemory(process_, record + kRecordNamePointer, pointer, sizeof pointer);
+        desktop_.WriteMemory(process_, record + layout::kRecordNamePointer, pointer,
+                             sizeof pointer);
         name_blocks_.push_back(block);
         records_.push_back(record);
     }
@@ -180,11 +176,11 @@ void SimClient::FreeRecords() {
 std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wparam,
                                                LParam lparam) {
     if (message == desktop::WM_CHAR) {
-        if (wparam == 13) {
-            // Enter sends the box's text to the room and empties the box.
-            const std::string text = std::move(input_text_);
-            input_text_.clear();
-            if (!text.empty()) service_.Say(text);
+        if (wparam == desktop::VK_RETURN) {
+            // Enter sends the box's text to the room and empties the box; while the room
+            // takes no more lines the text stays in the box until it does.
+            send_waiting_ = true;
+            OnReadyForLine();
         } else if (wparam >= 32) {
             infobot::AppendUtf8(input_text_, static_cast<char32_t>(wparam));
         }
@@ -250,19 +246,19 @@ std::optional<LResult> SimClient::IconProc(int icon, std::uint32_t message, WPar
 void SimClient::PressIcon(int icon) {
     if (selected_ < 0 || static_cast<std::size_t>(selected_) >= people_.size()) return;
     const std::string name = people_[static_cast<std::size_t>(selected_)];
-    if (icon == kIgnoreIcon) {
+    if (icon == layout::kIgnoreIcon) {
         // The ignore button switches: a second press takes the ignore back.
         const std::string key = infobot::LCase(name);
         if (!ignored_.erase(key)) ignored_.insert(key);
         Changed();
-    } else if (icon == kEjectIcon) {
+    } else if (icon == layout::kEjectIcon) {
         service_.Eject(name);
     }
 }
 
 std::optional<LResult> SimClient::KeywordProc(std::uint32_t message, WParam wparam, LParam lparam) {
     if (message == desktop::WM_CHAR) {
-        if (wparam == 13) {
+        if (wparam == desktop::VK_RETURN) {
             const std::string text = std::move(keyword_text_);
             keyword_text_.clear();
             GoKeyword(text);
@@ -278,8 +274,8 @@ void SimClient::GoKeyword(const std::string& text) {
     // Only private-room addresses lead anywhere in this client; the blank typed before
     // Enter is not part of the room's name.
     const std::string trimmed = infobot::TrimBlanks(text);
-    if (!infobot::StartsWith(trimmed, kPrivateRoomPrefix)) return;
-    const std::string room = trimmed.substr(std::strlen(kPrivateRoomPrefix));
+    if (!infobot::StartsWith(trimmed, layout::kPrivateRoomPrefix)) return;
+    const std::string room = trimmed.substr(std::strlen(layout::kPrivateRoomPrefix));
     if (!room.empty()) service_.Join(room);
 }
 

@@ -1,20 +1,7 @@
 #pragma once
 
-// The simulated chat client. It lives on a SimDesktop with the window tree, classes and
-// messages the bot's client bridge relies on:
-//
-//   "AOL Frame25"                        main window
-//     "AOL Toolbar" > "_AOL_Toolbar" > "_AOL_Combobox" > "Edit"   keyword box
-//     "MDIClient"
-//       "AOL Child"  chat room window, titled with the room's name (topmost)
-//          "RICHCNTL" input box, "_AOL_View" transcript, "_AOL_Listbox" people list,
-//          "_AOL_Static" people count, 14 "_AOL_Icon" buttons (12th ignore, 13th eject)
-//       "AOL Child"  welcome window "Welcome, " + screen name + "!"
-//
-// The people list keeps one entry record per person in the client's process memory: the
-// item data is the record's address; at +28 lies a 32-bit address A; at A+6 the screen
-// name, 16 bytes, zero-terminated when shorter; a longer name is cut to 16 bytes (after the
-// last whole character that fits).
+// The simulated chat client. It lives on a SimDesktop with the window tree, classes, entry
+// records and messages of desktop/client_layout.h, which the bot's client bridge relies on.
 
 #include <cstdint>
 #include <deque>
@@ -29,11 +16,6 @@
 #include "desktop/sim_desktop.h"
 
 namespace client {
-
-inline constexpr int kIconCount = 14;
-inline constexpr int kIgnoreIcon = 12;  // counted from 1
-inline constexpr int kEjectIcon = 13;
-inline constexpr char kPrivateRoomPrefix[] = "aol://2719:2-2-";
 
 class SimClient final : public RoomEvents {
 public:
@@ -57,6 +39,7 @@ public:
     void OnJoined(const std::string& room_title) override;
     void OnLine(const std::string& sender, const std::string& text) override;
     void OnPeople(const std::vector<std::string>& people) override;
+    void OnReadyForLine() override;
 
     desktop::ProcessId process() const { return process_; }
     desktop::Hwnd main_window() const { return frame_; }
@@ -104,6 +87,7 @@ private:
     std::string screen_name_;
     std::string room_title_;
     std::string input_text_;
+    bool send_waiting_ = false;  // Enter was pressed while the room could take no line
     std::string keyword_text_;
     std::vector<std::string> people_;
     std::vector<std::uint32_t> records_;  // entry record address per people-list position

@@ -35,6 +35,7 @@ inline constexpr std::uint32_t LB_GETITEMDATA = 0x0199;
 inline constexpr std::uint32_t LB_ERR = static_cast<std::uint32_t>(-1);
 inline constexpr std::uint32_t WM_USER = 0x0400;
 
+inline constexpr std::uint32_t VK_RETURN = 0x0D;
 inline constexpr std::uint32_t VK_SPACE = 0x20;
 inline constexpr std::uint32_t STANDARD_RIGHTS_REQUIRED = 0x000F0000;
 inline constexpr std::uint32_t PROCESS_VM_READ = 0x0010;

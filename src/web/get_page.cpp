@@ -27,16 +27,9 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
 // A page cut off (by the limit or a failed read) may end inside a UTF-8 character; that
 // alone must not make the whole page read as Windows-1252.
 void DropCutCharacter(std::string& bytes) {
-    std::size_t lead = bytes.size();
-    for (std::size_t back = 0; back < 3 && lead > 0; ++back) {
-        --lead;
-        if ((static_cast<unsigned char>(bytes[lead]) & 0xC0) != 0x80) break;
-    }
-    if (lead == bytes.size()) return;
-    const auto first = static_cast<unsigned char>(bytes[lead]);
-    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (lead + length > bytes.size() && IsValidUtf8(std::string_view(bytes).substr(0, lead))) {
-        bytes.resize(lead);
+    const std::size_t whole = Utf8PrefixLength(bytes, bytes.size());
+    if (whole < bytes.size() && IsValidUtf8(std::string_view(bytes).substr(0, whole))) {
+        bytes.resize(whole);
     }
 }
 

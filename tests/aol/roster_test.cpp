@@ -10,9 +10,6 @@ using testing::Harness;
 using testing::HarnessOptions;
 using testing::Lines;
 
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
 // A harness whose room holds the bot (first in the people list) and then people, in order.
 std::unique_ptr<Harness> RoomWith(const std::vector<std::string>& people,
                                   const std::string& own = "InfoBot") {
@@ -101,6 +98,8 @@ TEST(RosterAccess, NeverActsOnTheBotItself) {
         {"own name with a blank", "Info Bot", {"info botany"}, "info bot", "info botany"},
         // The people list keeps 16 bytes of a longer own name; that cut name is still the bot.
         {"own name longer than 16", "InformationBotXYZ", {"Bobby"}, "information", ""},
+        {"own name outside the code page", "Info中Bot", {"InfoFan"}, "info", "InfoFan"},
+        {"own name of 16 with ö", "Informationsbotö", {"Bobby"}, "bot", ""},
         {"long own name, second match",
          "InformationBotXYZ",
          {"informationfan"},
@@ -143,6 +142,11 @@ TEST(RosterAccess, ReadsSixteenBytesOfEachName) {
         {"Abcdefghijklmnopqrst", "qrst", ""},              // the client keeps 16 bytes
         {"Abcdefghijklmnopqrst", "klmnop", "abcdefghijklmnop"},
         {"ÉMILE", "émile", "émile"},
+        // One byte per character in the client's code page: 16 characters with "ö" fit.
+        {"Abcdefghijklmnoö", "noö", "abcdefghijklmnoö"},
+        {"Abcdefghijklmnoöxyz", "noö", "abcdefghijklmnoö"},
+        {"Œuvre€", "œuvre€", "œuvre€"},  // characters of 0x80..0x9F
+        {"Bob中", "bob?", "bob?"},       // outside the code page: '?', as Windows writes it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.person);

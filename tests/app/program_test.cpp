@@ -157,11 +157,12 @@ TEST(Program, TheSampleSettingsListEveryKeyWithItsDefaultAndWhatItDoes) {
     std::vector<std::string> keys;
     while (std::getline(lines, line)) {
         if (!line.empty() && line[0] != '#' && line[0] != ';') {
-            const std::string key = line.substr(0, line.find(" = "));
+            const std::string key = line.substr(0, line.find(" ="));
             keys.push_back(key);
             EXPECT_TRUE(!previous.empty() && previous[0] == '#')
                 << key << " has no line of explanation above it";
-            EXPECT_EQ(line, key + " = " + Settings().Get(key)) << "not the default";
+            const std::string value = Settings().Get(key);
+            EXPECT_EQ(line, value.empty() ? key + " =" : key + " = " + value) << "not the default";
         }
         previous = line;
     }

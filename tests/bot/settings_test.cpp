@@ -56,6 +56,11 @@ TEST(Settings, RefusesEveryMistakeNamingTheLineAndTheKey) {
          "line 1: switches: not a list of switch numbers from 1 to 21 (as "
          "1,3-5,7): all: \"all\""},
         {"switches = 1\nswitches = 2", "line 2: switches: set a second time (first on line 1)"},
+        {"irc_burst = -1", "line 1: irc_burst: not a whole number from 0 to 100: \"-1\""},
+        {"irc_interval = nan",
+         "line 1: irc_interval: not a number of seconds from 0 to 60: \"nan\""},
+        {"irc_identity = account",
+         "line 1: irc_identity: not one of auto, accounts, nick: \"account\""},
     };
     for (const Case& c : cases) {
         Settings settings;

@@ -55,6 +55,50 @@ TEST(Text, PositionsAndLengthsCountCharacters) {
     EXPECT_EQ(InStrNoCase("Has Entered The Room.", "entered"), 5u);
 }
 
+TEST(Text, Utf8PrefixLengthNeverEndsInsideACharacter) {
+    struct Case {
+        const char* text;
+        std::size_t max_bytes;
+        std::size_t expected;
+    } const cases[] = {
+        {"abc", 10, 3},
+        {"abc", 2, 2},
+        {"", 4, 0},
+        {"a\xC3\xB6", 2, 1},
+        {"a\xC3\xB6", 3, 3},
+        {"\xE2\x82\xAC!", 2, 0},
+        {"\xF0\x9F\x98\x80", 4, 4},
+        {"x\xF0\x9F\x98\x80", 4, 1},
+        {"ab\xC3", 10, 2},            // cut off at the text's own end
+        {"a\x80\x80\x80\x80", 3, 3},  // stray continuation bytes stay
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8PrefixLength(c.text, c.max_bytes), c.expected)
+            << c.text << " / " << c.max_bytes;
+    }
+}
+
+TEST(Text, Windows1252HasOneBytePerCharacter) {
+    struct Case {
+        const char* text;
+        const char* bytes;
+        const char* read_back;
+    } const cases[] = {
+        {"abc", "abc", "abc"},
+        {"Müller é ÿ", "M\xFCller \xE9 \xFF", "Müller é ÿ"},
+        {"€ „ Œ ž Ÿ", "\x80 \x84 \x8C \x9E \x9F", "€ „ Œ ž Ÿ"},
+        {"\u0081\u009D", "\x81\x9D", "\u0081\u009D"},  // unassigned bytes: the C1 controls
+        {"a中b😀", "a?b?", "a?b?"},                     // not in the code page
+        {"\u0080", "?", "?"},                          // 0x80 is the euro sign
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeWindows1252(c.text), c.bytes) << c.text;
+        EXPECT_EQ(DecodeWindows1252(EncodeWindows1252(c.text)), c.read_back) << c.text;
+    }
+    // Valid UTF-8 bytes are still read as the code page.
+    EXPECT_EQ(DecodeWindows1252("\xC3\xB6"), "Ã¶");
+}
+
 TEST(Text, CaseCoversAsciiAndLatin1) {
     EXPECT_EQ(LCase("BoB ÄÖÜ ÉÑ ×"), "bob äöü éñ ×");
     EXPECT_EQ(UCase("straße äö"), "STRAßE ÄÖ");

@@ -73,8 +73,9 @@ TEST_F(SimClientControls, KeepsOneEntryRecordPerPersonWithA16ByteName) {
         {"Rob Bobson", std::string("Rob Bobson") + std::string(6, '\0')},
         {"Abcdefghijklmnop", "Abcdefghijklmnop"},
         {"Abcdefghijklmnopqrst", "Abcdefghijklmnop"},
-        // A cut never splits a character: the two bytes of "é" do not fit.
-        {"Abcdefghijklmnoé", std::string("Abcdefghijklmno") + '\0'},
+        // Windows-1252, one byte per character: "é" is 0xE9 and 16 characters fit.
+        {"Abcdefghijklmnoé", "Abcdefghijklmno\xE9"},
+        {"Bob中", std::string("Bob?") + std::string(12, '\0')},  // not in the code page
     };
     for (const Case& c : cases) room.Enter(c.person);
     ASSERT_EQ(desk.SendMessage(client.people_list(), desktop::LB_GETCOUNT, 0, 0),

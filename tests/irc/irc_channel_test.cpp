@@ -24,9 +24,16 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr char kChannel[] = "#room";
 
-std::string HelpReply(const std::string& name) {
+// The help reply as the bot types it (and its transcript shows it).
+std::string HelpHtml(const std::string& name) {
     return "[<a href=\"http://www.example.com/downloads/commands.txt\">" + name +
            " click here for list of commands</a>]";
+}
+
+// The help reply as people on IRC see it.
+std::string HelpReply(const std::string& name) {
+    return "[" + name +
+           " click here for list of commands http://www.example.com/downloads/commands.txt ]";
 }
 
 // The bot on the simulated client in an IRC channel (the wiring of the app's session, with
@@ -66,6 +73,7 @@ public:
         options.flood_burst = 4;
         options.flood_interval = 0.35;  // within ngircd's fixed limit of a few lines a second
         options.reconnect_min = 0.3;
+        options.flood_lines = 0;  // the bursts here are the point, not a flood
         return options;
     }
     // Waits for the client to be in the channel, then starts the bot.
@@ -175,7 +183,7 @@ TEST_F(IrcChannelTest, AnswersInTheChannelAndShowsItsPeople) {
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
     EXPECT_TRUE(Shown("Bob: .help"));
-    EXPECT_TRUE(Shown("InfoBot: " + HelpReply("Bob")));
+    EXPECT_TRUE(Shown("InfoBot: " + HelpHtml("Bob")));
 }
 
 TEST_F(IrcChannelTest, TakesAnotherNickWhenItsNameIsTaken) {

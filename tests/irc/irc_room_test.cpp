@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "app/room_factory.h"
+#include "bot/settings.h"
 #include "bot/text.h"
 #include "irc/irc_support.h"
 
@@ -212,7 +214,8 @@ TEST_F(IrcRoomTest, ShowsItsOwnLinesAsSentWithoutEchoMessage) {
     room_->Say("hi\r\nQUIT :injected");
     ASSERT_TRUE(Gets("PRIVMSG #room :hi  QUIT :injected"));
     EXPECT_EQ(Settle(), Lines{});  // nothing else, above all no QUIT
-    EXPECT_EQ(events_.Take(), Lines{"InfoBot: hi  QUIT :injected"});
+    // The room shows the line as it was typed.
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: hi\r\nQUIT :injected"});
 }
 
 TEST_F(IrcRoomTest, ShowsItsOwnLinesAsTheServerEchoesThemWithEchoMessage) {
@@ -257,8 +260,95 @@ TEST_F(IrcRoomTest, SplitsLongLinesAtCharacterBoundaries) {
         joined += piece;
     }
     EXPECT_EQ(joined, text);
-    Lines shown = events_.Take();
-    EXPECT_EQ(shown.size(), pieces.size());
+    // One line said is one line of the room, however many messages carried it.
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: " + text});
+}
+
+TEST_F(IrcRoomTest, ShowsASplitLineOnceWhenItsLastPieceComesBack) {
+    Make();
+    SignOnAndJoin(true);
+    const std::string text(1000, 'x');
+    room_->Say(text);
+    room_->Say("next");
+    Lines pieces;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            pieces.clear();
+            for (const std::string& line : received_) {
+                if (infobot::StartsWith(line, "PRIVMSG #room ")) pieces.push_back(line);
+            }
+            return pieces.size() == 4;
+        },
+        [&] { Step(); }, 5));
+    ASSERT_EQ(pieces.back(), "PRIVMSG #room next");
+    // The server echoes each piece; the line shows when its last piece is back.
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_EQ(events_.Take(), Lines{}) << i;
+        Send(":InfoBot!~infobot@127.0.0.1 " + pieces[i]);
+        Send("PING :mark" + std::to_string(i));
+        ASSERT_TRUE(Gets("PONG mark" + std::to_string(i)));
+    }
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: " + text});
+    // A piece the channel refuses never comes back; the next line is not mistaken for it.
+    Send(":irc.test 404 InfoBot #room :Cannot send to channel");
+    room_->Say("after");
+    now_ += 10;
+    ASSERT_TRUE(Gets("PRIVMSG #room after"));
+    Send(":InfoBot!~infobot@127.0.0.1 PRIVMSG #room after");
+    ASSERT_TRUE(SeesEvent("InfoBot: after"));
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: after"});
+}
+
+TEST_F(IrcRoomTest, SendsRenderedTextAndShowsTheLineAsTyped) {
+    Make();
+    SignOnAndJoin(false);
+    const std::string typed =
+        "<font color=#fefcfe><i <font color=#0000ff>[<a href=\"http://h/q?a b\">Bob</a>] in "
+        "<b>room</b><font color=#fefcfe> > .";
+    room_->Say(typed);
+    ASSERT_TRUE(Gets("PRIVMSG #room :[Bob http://h/q?a%20b ] in \x02room\x02"));
+    EXPECT_EQ(events_.Take(), Lines{"InfoBot: " + typed});
+}
+
+TEST_F(IrcRoomTest, HoldsLinesBackRatherThanDroppingThem) {
+    IrcRoomOptions options;
+    options.flood_interval = 1.0;
+    options.max_waiting_lines = 3;
+    Make(options);
+    SignOnAndJoin();
+    Settle();
+    int said = 0;
+    while (room_->CanTakeLine() && said < 100) room_->Say("line " + std::to_string(++said));
+    EXPECT_EQ(said, 3);  // the burst goes out with the next poll
+    EXPECT_FALSE(room_->CanTakeLine());
+    // Time passing lets the lines go, and the room takes more.
+    for (int i = 0; i < 100 && said < 20; ++i) {
+        now_ += 1.0;
+        Settle(0.02);
+        while (room_->CanTakeLine() && said < 20) room_->Say("line " + std::to_string(++said));
+    }
+    now_ += 100;
+    Settle();
+    Lines sent;
+    for (const std::string& line : received_) {
+        if (infobot::StartsWith(line, "PRIVMSG")) sent.push_back(line);
+    }
+    ASSERT_EQ(sent.size(), 20u);
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(sent[static_cast<std::size_t>(i - 1)], "PRIVMSG #room :line " + std::to_string(i));
+    }
+}
+
+TEST_F(IrcRoomTest, DropsALineThatNeverEndsAsItArrives) {
+    Make();
+    SignOnAndJoin();
+    const std::string junk(1 << 20, 'x');
+    server_.Write(":Bob!b@h PRIVMSG #room :" + junk);
+    Send("");
+    Send(":Bob!b@h PRIVMSG #room :still here");
+    ASSERT_TRUE(SeesEvent("Bob: still here"));
+    EXPECT_EQ(events_.Take(), Lines{"Bob: still here"});
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "IRC: overlong line skipped"), 1);
 }
 
 TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
@@ -331,6 +421,68 @@ TEST_F(IrcRoomTest, AnswersPingsAndKicksAndChangesChannel) {
     Send(":InfoBot!~infobot@127.0.0.1 JOIN #Den_of_Cats");
     ASSERT_TRUE(SeesEvent("joined Den_of_Cats"));
     for (const std::string& line : received_) EXPECT_EQ(line.find("QUIT"), std::string::npos);
+}
+
+TEST_F(IrcRoomTest, IgnoresAFloodingPersonForAWhile) {
+    IrcRoomOptions options;
+    options.flood_lines = 5;
+    options.flood_seconds = 10;
+    options.flood_ignore_seconds = 60;
+    Make(options);
+    SignOnAndJoin();
+    for (int i = 1; i <= 30; ++i) Send(":Bob!b@h PRIVMSG #room :line " + std::to_string(i));
+    Send(":Bob!b@h NICK :Bobby");  // a new nick does not shake it off
+    Send(":Bobby!b@h PRIVMSG #room :as Bobby");
+    Send(":Carol!c@h PRIVMSG #room :others are heard");
+    ASSERT_TRUE(SeesEvent("Carol: others are heard"));
+    Lines heard;
+    for (const std::string& e : events_.Take()) {
+        if (e.find(": ") != std::string::npos) heard.push_back(e);
+    }
+    EXPECT_EQ(heard, (Lines{"Bob: line 1", "Bob: line 2", "Bob: line 3", "Bob: line 4",
+                            "Bob: line 5", "Carol: others are heard"}));
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& l) {
+                                return l == "IRC: ignoring Bob for 60 s: more than 5 lines in 10 s";
+                            }),
+              1);
+    now_ += 61;
+    Send(":Bobby!b@h PRIVMSG #room :back");
+    EXPECT_TRUE(SeesEvent("Bobby: back"));
+}
+
+TEST(IrcSettings, ReadsPacingAndFloodSettings) {
+    struct Case {
+        std::vector<std::string> set;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"irc_burst=0", "irc_interval=0", "irc_flood_lines=0"}, ""},
+        {{"irc_interval=0.25"}, ""},
+        {{"irc_burst=-1"}, "irc_burst must be a whole number from 0 to 100"},
+        {{"irc_interval=fast"}, "irc_interval must be a number of seconds from 0 to 60"},
+        {{"irc_interval=1e400"}, "irc_interval must be a number of seconds from 0 to 60"},
+        {{"irc_flood_seconds=nan"}, "irc_flood_seconds must be a number of seconds from 0 to 86400"},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        for (const std::string& s : c.set) ASSERT_TRUE(settings.SetFromText(s)) << s;
+        client::IrcRoomOptions irc;
+        EXPECT_EQ(IrcOptionsFromSettings(settings, irc), c.problem) << c.set.size();
+        if (!c.problem.empty() || !c.set.empty()) continue;
+        // The defaults the README states.
+        EXPECT_EQ(irc.flood_burst, 4);
+        EXPECT_EQ(irc.flood_interval, 1.0);
+        EXPECT_EQ(irc.flood_lines, 8u);
+        EXPECT_EQ(irc.flood_seconds, 20.0);
+        EXPECT_EQ(irc.flood_ignore_seconds, 120.0);
+    }
+    client::IrcRoomOptions irc;
+    Settings settings;
+    ASSERT_TRUE(settings.SetFromText("irc_interval=0.25"));
+    ASSERT_EQ(IrcOptionsFromSettings(settings, irc), "");
+    EXPECT_EQ(irc.flood_interval, 0.25);
 }
 
 struct UrlCase {
