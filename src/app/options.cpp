@@ -30,9 +30,11 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
-            if (!value(v)) return "--irc needs irc://HOST[:PORT]/CHANNEL";
+            if (!value(v))
+                return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL";
             if (!client::ParseIrcUrl(v)) {
-                return "--irc needs irc://HOST[:PORT]/CHANNEL, not " + v;
+                return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL, not " +
+                       v;
             }
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
@@ -75,7 +77,9 @@ std::span<const OptionHelp> OptionTable() {
          "run in the terminal: the room's lines on standard output, commands on standard "
          "input (/help lists them); any other line is said in the room"},
         {"--headless", "", "no window and no input; log to standard error (needs --irc)"},
-        {"--irc", "URL", "serve the IRC channel irc://HOST[:PORT]/CHANNEL instead of a local room"},
+        {"--irc", "URL",
+         "serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for TLS) instead of a local "
+         "room"},
         {"--sample-pages", "", "answer the web lookups and .help from the bundled sample pages"},
         {"--data-dir", "DIR",
          "folder of Records.txt, banned.txt, quotes.txt and infobot.ini (default: the "

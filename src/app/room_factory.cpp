@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <fstream>
 
 #include "bot/log.h"
 #include "client/local_room.h"
@@ -51,6 +52,34 @@ std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOpti
           seconds("irc_flood_ignore", 86400 * 7, irc.flood_ignore_seconds)}) {
         if (!problem.empty()) return problem;
     }
+    const std::string& identity = settings.Get("irc_identity");
+    if (identity == "auto") {
+        irc.identity = client::IrcIdentity::kAuto;
+    } else if (identity == "accounts") {
+        irc.identity = client::IrcIdentity::kAccounts;
+    } else if (identity == "nick") {
+        irc.identity = client::IrcIdentity::kNick;
+    } else {
+        return "irc_identity must be auto, accounts or nick";
+    }
+    irc.tls.ca_file = settings.Get("irc_ca_file");
+    irc.tls.client_cert = settings.Get("irc_client_cert");
+    irc.tls.client_key = settings.Get("irc_client_key");
+    irc.sasl_user = settings.Get("irc_sasl_user");
+    if (!irc.address.tls && (!irc.tls.client_cert.empty() || !irc.tls.ca_file.empty())) {
+        return "irc_ca_file and irc_client_cert need an ircs:// address";
+    }
+    if (const std::string& file = settings.Get("irc_sasl_password_file"); !file.empty()) {
+        // Read once at start-up; the password is never logged.
+        std::ifstream in(file, std::ios::binary);
+        std::string password;
+        if (!in || !std::getline(in, password)) return "cannot read irc_sasl_password_file " + file;
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        if (password.empty() || password.find('\0') != std::string::npos) {
+            return "irc_sasl_password_file " + file + " holds no usable password";
+        }
+        irc.sasl_password = std::move(password);
+    }
     return {};
 }
 
@@ -69,6 +98,10 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
     if (const std::string problem = IrcOptionsFromSettings(settings, irc); !problem.empty()) {
         log(infobot::Tagged(LogLevel::kError, problem));
         return nullptr;
+    }
+    if (!irc.sasl_password.empty() && !irc.address.tls) {
+        log(infobot::Tagged(LogLevel::kWarning,
+                            "the SASL password goes over plain TCP; use ircs:// on a network"));
     }
     const auto start = std::chrono::steady_clock::now();
     auto now = [start] {

@@ -28,6 +28,10 @@ class LoggedFetcher final : public PageFetcher {
 public:
     LoggedFetcher(CurlFetcher& fetcher, Logger& log) : fetcher_(fetcher), log_(log) {}
     std::string GetPage(const std::string& url) override;
+    // The lookups fetch through a budget that logs each failure with the lookup's name.
+    FetchResult Fetch(const std::string& url, const FetchOptions& options) override {
+        return fetcher_.Fetch(url, options);
+    }
 
 private:
     CurlFetcher& fetcher_;

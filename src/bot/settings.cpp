@@ -113,6 +113,12 @@ std::string CheckSeconds(std::string_view value, double max) {
     return {};
 }
 
+// One of the names of a lookup's sources: its live service or "page".
+std::string CheckSource(std::string_view value, std::string_view live) {
+    if (LCase(value) == "page" || LCase(value) == live) return {};
+    return "not one of " + std::string(live) + ", page";
+}
+
 std::string CheckSwitches(std::string_view value) {
     return ReadSwitches(value, [](int) {});
 }
@@ -165,6 +171,20 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"irc_sasl_password_file", ""},
         {"irc_client_cert", ""},
         {"irc_client_key", ""},
+        // Web lookups: the time all fetches of one command may take together, in seconds.
+        {"fetch_total_seconds", "20"},
+        // Web lookups: where each answers from. "page" reads the page format at its *_host;
+        // the others are key-free JSON services at the *_url beside them.
+        {"weather_source", "open-meteo"},
+        {"zip_geocoder_url", "https://api.zippopotam.us"},
+        {"forecast_url", "https://api.open-meteo.com"},
+        {"dictionary_source", "dictionaryapi"},
+        {"dictionaryapi_url", "https://api.dictionaryapi.dev"},
+        {"dictionary2_source", "wiktionary"},
+        {"wiktionary_url", "https://en.wiktionary.org"},
+        {"thesaurus_source", "datamuse"},
+        {"datamuse_url", "https://api.datamuse.com"},
+        {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
     };
     return kDefaults;
 }
@@ -181,6 +201,16 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     if (key == "irc_identity" && value != "auto" && value != "accounts" && value != "nick") {
         return "not one of auto, accounts, nick";
     }
+    if (key == "fetch_total_seconds") {
+        if (std::string problem = CheckSeconds(value, 3600); !problem.empty()) return problem;
+        if (value.find_first_not_of("0.") == std::string_view::npos) return "not above 0";
+        return {};
+    }
+    if (key == "weather_source") return CheckSource(value, "open-meteo");
+    if (key == "dictionary_source") return CheckSource(value, "dictionaryapi");
+    if (key == "dictionary2_source") return CheckSource(value, "wiktionary");
+    if (key == "thesaurus_source") return CheckSource(value, "datamuse");
+    if (key.ends_with("_url")) return CheckWebAddress(value);
     return {};
 }
 

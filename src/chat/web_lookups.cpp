@@ -2,19 +2,109 @@
 #include <string>
 #include <string_view>
 
+#include "bot/log.h"
 #include "bot/text.h"
 #include "chat/handlers.h"
 #include "web/dictionary.h"
+#include "web/fetch_budget.h"
 #include "web/horoscope.h"
+#include "web/json_sources.h"
 #include "web/names.h"
 #include "web/weather_mod.h"
 
 namespace infobot {
 namespace {
 
-using Lookup = std::optional<std::string> (*)(ChatContext&, const std::string& argument);
+using Lookup = std::optional<std::string> (*)(ChatContext&, BudgetedFetcher&,
+                                              const std::string& argument);
 
 std::string RegisterFirst(const ChatInput& in) { return in.sender + ", register a handle first."; }
+
+// The fetcher of one command: all its fetches together end within the time limit set.
+BudgetedFetcher CommandFetcher(ChatContext& ctx, std::string what) {
+    const std::string& setting = ctx.settings.Get("fetch_total_seconds");
+    const auto total = ParseFetchSeconds(setting);
+    if (!total) {
+        ctx.log(Tagged(LogLevel::kWarning,
+                       "fetch_total_seconds: \"" + setting +
+                           "\" is not a number of seconds above 0 and up to 3600; using " +
+                           DurationText(kDefaultFetchTotal)));
+    }
+    return BudgetedFetcher(ctx.fetcher, total.value_or(kDefaultFetchTotal), ctx.log,
+                           std::move(what));
+}
+
+enum class Source { kPage, kLive, kUnknown };
+
+// Returns where the setting key sends a lookup: the page format, its live service, or
+// nowhere (an unknown name, logged).
+Source SourceOf(ChatContext& ctx, std::string_view key, std::string_view live) {
+    const std::string& name = ctx.settings.Get(key);
+    if (EqualsNoCase(name, kPageSource)) return Source::kPage;
+    if (EqualsNoCase(name, live)) return Source::kLive;
+    ctx.log(Tagged(LogLevel::kWarning, std::string(key) + ": no source is called \"" + name +
+                                           "\"; known are \"" + std::string(live) +
+                                           "\" and \"page\""));
+    return Source::kUnknown;
+}
+
+LiveSite Site(const ChatContext& ctx, std::string_view url_key) {
+    return {ctx.settings.Get(url_key), ctx.settings.Get("live_user_agent")};
+}
+
+// The first dictionary, then the second one when the first does not know the word.
+std::optional<std::string> Definition(ChatContext& ctx, BudgetedFetcher& fetcher,
+                                      const std::string& word) {
+    const std::string& host = ctx.settings.Get("dictionary_host");
+    switch (SourceOf(ctx, "dictionary_source", kDictionaryApiSource)) {
+        case Source::kPage: {
+            // A first page that shows its "<title>" where the entry should be does not know
+            // the word.
+            auto first = CutDefinition(fetcher.GetPage(DefinitionAddress(host, word)), word, host);
+            if (!first || !ContainsNoCase(*first, "<title>")) return first;
+            break;
+        }
+        case Source::kLive: {
+            std::string answer;
+            const Outcome outcome =
+                DictionaryApiDefinition(fetcher, Site(ctx, "dictionaryapi_url"), word, answer);
+            if (outcome == Outcome::kFound) return answer;
+            if (outcome == Outcome::kFailed) return std::nullopt;
+            break;
+        }
+        case Source::kUnknown:
+            return std::nullopt;
+    }
+    const std::string& host2 = ctx.settings.Get("dictionary2_host");
+    switch (SourceOf(ctx, "dictionary2_source", kWiktionarySource)) {
+        case Source::kPage:
+            return CutDefinition2(fetcher.GetPage(Definition2Address(host2, word)), word);
+        case Source::kLive:
+            return WiktionaryDefinition(fetcher, Site(ctx, "wiktionary_url"), word);
+        case Source::kUnknown:
+            break;
+    }
+    return "Definition not found";
+}
+
+std::optional<std::string> ThesaurusAnswer(ChatContext& ctx, BudgetedFetcher& fetcher,
+                                           const std::string& word, Thesaurus kind) {
+    switch (SourceOf(ctx, "thesaurus_source", kDatamuseSource)) {
+        case Source::kPage:
+            return ThesaurusLookup(fetcher, ctx.settings.Get("thesaurus_host"), word, kind);
+        case Source::kLive: {
+            std::string answer;
+            if (DatamuseThesaurus(fetcher, Site(ctx, "datamuse_url"), word,
+                                  kind == Thesaurus::kAntonyms, answer) == Outcome::kFailed) {
+                return std::nullopt;
+            }
+            return answer;
+        }
+        case Source::kUnknown:
+            break;
+    }
+    return std::nullopt;
+}
 
 // The shape all lookups share: the sender's first row only, then the switch, then one
 // answer (or none when the lookup has nothing to send).
@@ -28,7 +118,8 @@ Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, int check, std::strin
         Reply(ctx, DisabledReply(command));
         return Flow::kEndLine;
     }
-    if (const auto answer = lookup(ctx, Argument(in))) Reply(ctx, *answer);
+    BudgetedFetcher fetcher = CommandFetcher(ctx, std::string(command.substr(1)));
+    if (const auto answer = lookup(ctx, fetcher, Argument(in))) Reply(ctx, *answer);
     return Flow::kEndLine;
 }
 
@@ -44,7 +135,24 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
     const std::string zip = Argument(in);
     // Events already waiting get their turn before the fetch blocks the thread.
     ctx.aol.Pause(0);
-    const bool answered = weather.Lookup(ctx.fetcher, ctx.settings.Get("weather_host"), zip);
+    BudgetedFetcher fetcher = CommandFetcher(ctx, "weather");
+    const Source source = SourceOf(ctx, "weather_source", kOpenMeteoSource);
+    if (source != Source::kPage) {
+        LiveWeather now;
+        const Outcome outcome = source == Source::kLive
+                                    ? LiveWeatherLookup(fetcher, Site(ctx, "zip_geocoder_url"),
+                                                        Site(ctx, "forecast_url"), zip, now)
+                                    : Outcome::kFailed;
+        if (outcome == Outcome::kNotFound || InStr(zip, "%") != 0) {
+            Reply(ctx, "Invalid zipcode");
+        } else if (outcome == Outcome::kFailed) {
+            Reply(ctx, in.sender + ", the weather service did not answer.");
+        } else {
+            Reply(ctx, LiveWeatherReply(now));
+        }
+        return Flow::kEndLine;
+    }
+    const bool answered = weather.Lookup(fetcher, ctx.settings.Get("weather_host"), zip);
     // The site's not-found page ends its title where the place is cut: "...m -". A "%"
     // in the zip code is refused after the fetch, whether a page came or not.
     if ((answered && weather.values().state == "m -") || InStr(zip, "%") != 0) {
@@ -67,36 +175,38 @@ Flow CmdWeather(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdDefinition(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 13, ".definition", [](ChatContext& c, const std::string& word) {
-        return DefinitionLookup(c.fetcher, c.settings.Get("dictionary_host"),
-                                c.settings.Get("dictionary2_host"), word);
-    });
+    return AnswerFromPage(ctx, in, 13, ".definition",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+                              return Definition(c, f, word);
+                          });
 }
 
 Flow CmdSynonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".synonyms", [](ChatContext& c, const std::string& word) {
-        return ThesaurusLookup(c.fetcher, c.settings.Get("thesaurus_host"), word,
-                               Thesaurus::kSynonyms);
-    });
+    return AnswerFromPage(ctx, in, 14, ".synonyms",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+                              return ThesaurusAnswer(c, f, word, Thesaurus::kSynonyms);
+                          });
 }
 
 Flow CmdAntonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".antonyms", [](ChatContext& c, const std::string& word) {
-        return ThesaurusLookup(c.fetcher, c.settings.Get("thesaurus_host"), word,
-                               Thesaurus::kAntonyms);
-    });
+    return AnswerFromPage(ctx, in, 14, ".antonyms",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+                              return ThesaurusAnswer(c, f, word, Thesaurus::kAntonyms);
+                          });
 }
 
 Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 15, ".horoscope", [](ChatContext& c, const std::string& sign) {
-        return HoroscopeLookup(c.fetcher, c.settings.Get("horoscope_host"), sign);
-    });
+    return AnswerFromPage(ctx, in, 15, ".horoscope",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
+                              return HoroscopeLookup(f, c.settings.Get("horoscope_host"), sign);
+                          });
 }
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 21, ".name", [](ChatContext& c, const std::string& name) {
-        return NameLookup(c.fetcher, c.settings.Get("names_host"), name);
-    });
+    return AnswerFromPage(ctx, in, 21, ".name",
+                          [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
+                              return NameLookup(f, c.settings.Get("names_host"), name);
+                          });
 }
 
 }  // namespace infobot

@@ -1,9 +1,6 @@
 #include "client/irc_room.h"
 
-#include <netdb.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +9,7 @@
 #include <cstring>
 
 #include "bot/text.h"
+#include "client/irc_numerics.h"
 #include "client/irc_text.h"
 
 namespace client {
@@ -27,7 +25,6 @@ constexpr double kConnectTimeout = 30;         // seconds to finish TCP connect
 constexpr double kRegisterTimeout = 60;        // seconds from connect to the welcome
 constexpr std::size_t kShortNick = 9;          // the nick length every server accepts
 constexpr char kFallbackNick[] = "InfoBot";
-constexpr char kOnlineHost[] = "OnlineHost";
 
 bool IsNickChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -67,49 +64,6 @@ std::size_t Utf8Cut(std::string_view text, std::size_t max) {
     return cut == 0 ? max : cut;
 }
 
-// Removes the mIRC formatting codes (bold, colour, italics, ...) from chat text.
-std::string StripFormatting(std::string_view text) {
-    std::string out;
-    const auto digit = [&](std::size_t i) {
-        return i < text.size() && text[i] >= '0' && text[i] <= '9';
-    };
-    const auto hex = [&](std::size_t i) {
-        return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\x03') {
-            // ^C[fg[,bg]], each one or two digits; a background only after a foreground.
-            if (!digit(i + 1)) continue;
-            for (int n = 0; n < 2 && digit(i + 1); ++n) ++i;
-            if (i + 1 < text.size() && text[i + 1] == ',' && digit(i + 2)) {
-                ++i;
-                for (int n = 0; n < 2 && digit(i + 1); ++n) ++i;
-            }
-        } else if (c == '\x04') {
-            // ^D[RRGGBB[,RRGGBB]]
-            int n = 0;
-            while (n < 6 && hex(i + 1)) {
-                ++i;
-                ++n;
-            }
-            if (n == 6 && i + 1 < text.size() && text[i + 1] == ',' && hex(i + 2)) {
-                ++i;
-                for (int m = 0; m < 6 && hex(i + 1); ++m) ++i;
-            }
-        } else if (std::strchr("\x02\x0f\x11\x16\x1d\x1e\x1f", c) == nullptr || c == '\0') {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Returns the channel title shown for a channel name: without its leading '#'.
-std::string RoomTitle(std::string_view channel) {
-    if (!channel.empty() && std::strchr("#&+!", channel[0]) != nullptr) channel.remove_prefix(1);
-    return std::string(channel);
-}
-
 // Returns the channel for a room name typed by a person: '#' + name, blanks and the
 // characters channel names cannot hold as '_'.
 std::string ChannelFor(std::string_view room) {
@@ -121,78 +75,7 @@ std::string ChannelFor(std::string_view room) {
     return channel;
 }
 
-// Returns the text a log line may show of raw network bytes: printable, at most 200 bytes.
-std::string Printable(std::string_view raw) {
-    std::string out;
-    for (const char c : raw.substr(0, std::min<std::size_t>(raw.size(), 200))) {
-        out += (static_cast<unsigned char>(c) < 32) ? '?' : c;
-    }
-    return out;
-}
-
 }  // namespace
-
-std::optional<IrcAddress> ParseIrcUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "irc://";
-    if (url.size() < kScheme.size() || infobot::LCase(url.substr(0, kScheme.size())) != kScheme) {
-        return std::nullopt;
-    }
-    url.remove_prefix(kScheme.size());
-    const std::size_t slash = url.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    std::string_view authority = url.substr(0, slash);
-    std::string_view path = url.substr(slash + 1);
-    IrcAddress address;
-    // The port: after the closing bracket of an IPv6 host, else after the last ':'.
-    std::string_view port;
-    if (!authority.empty() && authority[0] == '[') {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        address.host = std::string(authority.substr(1, close - 1));
-        const std::string_view rest = authority.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest[0] != ':') return std::nullopt;
-            port = rest.substr(1);
-        }
-    } else {
-        const std::size_t colon = authority.find(':');
-        address.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
-    }
-    if (address.host.empty() || address.host.find_first_of(" @/?#") != std::string::npos) {
-        return std::nullopt;
-    }
-    if (!port.empty() || authority.find(':') != std::string_view::npos) {
-        if (port.empty() || port.size() > 5 ||
-            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        const int value = std::stoi(std::string(port));
-        if (value < 1 || value > 65535) return std::nullopt;
-        address.port = static_cast<std::uint16_t>(value);
-    }
-    // Channel: the path up to ",flags", "?key" or a further '/'; "%23" stands for '#'.
-    path = path.substr(0, std::min(path.find_first_of(",?/"), path.size()));
-    std::string channel;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() &&
-            std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-            channel +=
-                static_cast<char>(std::stoi(std::string(path.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            channel += path[i];
-        }
-    }
-    if (channel.empty() || std::strchr("#&+!", channel[0]) == nullptr) channel.insert(0, "#");
-    if (channel.size() < 2 ||
-        channel.find_first_of(std::string_view(" ,\x07\r\n\0", 6)) != std::string::npos) {
-        return std::nullopt;
-    }
-    address.channel = channel;
-    return address;
-}
 
 IrcRoom::IrcRoom(IrcRoomOptions options, TimeSource now, Log log)
     : options_(std::move(options)),
@@ -200,15 +83,19 @@ IrcRoom::IrcRoom(IrcRoomOptions options, TimeSource now, Log log)
       log_(std::move(log)),
       flood_(options_.flood_lines, options_.flood_seconds, options_.flood_ignore_seconds) {
     options_.flood_burst = std::max(options_.flood_burst, 1);
+    options_.tls.enabled = options_.address.tls;
     channel_ = options_.address.channel;
+    own_name_ = nick_;
 }
 
 IrcRoom::~IrcRoom() {
-    if (fd_ < 0) return;
+    if (!transport_.open()) return;
     // Best effort: whatever is buffered and a QUIT, without waiting.
-    if (state_ != State::kQuit) out_ += "QUIT :bye\r\n";
-    ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::close(fd_);
+    if (state_ == State::kRegistering || state_ == State::kRegistered) {
+        out_ += "QUIT :bye\r\n";
+        std::string ignored;
+        transport_.Write(out_.data(), out_.size(), ignored);
+    }
 }
 
 void IrcRoom::SignOn(const std::string& screen_name, RoomEvents& events) {
@@ -219,38 +106,15 @@ void IrcRoom::SignOn(const std::string& screen_name, RoomEvents& events) {
 }
 
 void IrcRoom::Connect() {
-    const double now = now_();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(options_.address.port);
-    const int error = ::getaddrinfo(options_.address.host.c_str(), port.c_str(), &hints, &found);
-    if (error != 0) {
-        state_ = State::kConnecting;  // so that Disconnect schedules the next attempt
-        Disconnect(std::string("cannot resolve ") + options_.address.host + ": " +
-                   gai_strerror(error));
-        return;
-    }
-    int fd = -1;
-    for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ::freeaddrinfo(found);
     state_ = State::kConnecting;
-    state_since_ = now;
-    if (fd < 0) {
-        Disconnect("cannot connect to " + options_.address.host + ":" + port);
+    state_since_ = now_();
+    std::string error;
+    if (!transport_.Open(options_.address.host, options_.address.port, options_.tls, error)) {
+        Disconnect(error);
         return;
     }
-    fd_ = fd;
-    log_("IRC: connecting to " + options_.address.host + ":" + port);
+    log_("IRC: connecting to " + options_.address.host + ":" +
+         std::to_string(options_.address.port) + (options_.address.tls ? " (TLS)" : ""));
 }
 
 void IrcRoom::FinishConnect() {
@@ -263,26 +127,32 @@ void IrcRoom::FinishConnect() {
     skipping_ = false;
     out_.clear();
     awaiting_echo_.clear();
-    echo_message_ = false;
+    offered_caps_.clear();
+    caps_done_ = false;
+    echo_message_ = account_tag_ = extended_join_ = account_notify_ = whox_ = false;
+    sasl_ = sasl_sent_ = false;
+    accounts_ = options_.identity == IrcIdentity::kAccounts;
+    own_account_.clear();
     nick_index_ = 0;
     nick_max_ = 30;
     nick_ = NickCandidate(base_nick_, 0, nick_max_);
     log_("IRC: connected");
-    // Registration waits for "CAP END" on servers that know CAP; the others ignore the request.
-    SendFirst("CAP", {"REQ", "echo-message"});
+    // Registration waits for "CAP END" on servers that know CAP; the others ignore CAP.
+    SendFirst("CAP", {"LS", "302"});
     SendFirst("NICK", {nick_});
     SendFirst("USER", {options_.user, "0", "*", options_.real_name});
 }
 
 void IrcRoom::Disconnect(std::string_view reason) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    transport_.Close();
     in_.clear();
     skipping_ = false;
     out_.clear();
     // Pieces written but not echoed: whether the room saw them is unknown, so nothing is shown.
     awaiting_echo_.clear();
     names_pending_.clear();
+    listing_ = false;
+    whois_pending_ = 0;
     in_channel_ = false;
     // Only channel lines wait for the next connection; the rest belongs to this one.
     std::erase_if(queue_, [](const Outgoing& o) { return o.kind != Kind::kChat; });
@@ -308,21 +178,17 @@ void IrcRoom::Poll() {
             if (now_() >= next_attempt_) Connect();
             return;
         case State::kConnecting: {
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, 0) > 0) {
-                int error = 0;
-                socklen_t size = sizeof error;
-                ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
-                if (error != 0) {
-                    Disconnect(std::string("cannot connect: ") + std::strerror(error));
+            std::string error;
+            switch (transport_.Advance(error)) {
+                case IrcTransport::Progress::kFailed:
+                    Disconnect(error);
                     return;
-                }
-                FinishConnect();
-            } else if (now_() - state_since_ > kConnectTimeout) {
-                Disconnect("connect timed out");
-                return;
-            } else {
-                return;
+                case IrcTransport::Progress::kPending:
+                    if (now_() - state_since_ > kConnectTimeout) Disconnect("connect timed out");
+                    return;
+                case IrcTransport::Progress::kReady:
+                    FinishConnect();
+                    break;
             }
             break;
         }
@@ -330,7 +196,7 @@ void IrcRoom::Poll() {
             break;
     }
     ReadSocket();
-    if (fd_ < 0) return;
+    if (!transport_.open()) return;
     const double now = now_();
     if (state_ == State::kRegistering && now - state_since_ > kRegisterTimeout) {
         Disconnect("no welcome from the server");
@@ -350,30 +216,26 @@ void IrcRoom::Poll() {
 
 void IrcRoom::ReadSocket() {
     char buffer[kReadChunk];
-    for (std::size_t total = 0; fd_ >= 0 && total < kReadPerPoll;) {
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0) {
-            Disconnect("connection closed by the server");
-            return;
-        }
+    for (std::size_t total = 0; transport_.open() && total < kReadPerPoll;) {
+        std::string error;
+        const ssize_t n = transport_.Read(buffer, sizeof buffer, error);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-            Disconnect(std::string("connection lost: ") + std::strerror(errno));
+            Disconnect(error.empty() ? "connection closed by the server" : error);
             return;
         }
+        if (n == 0) return;
         total += static_cast<std::size_t>(n);
         last_heard_ = now_();
         ping_sent_ = false;
         // Whole lines are handled at once; only the start of an unfinished one is kept.
         std::string_view chunk(buffer, static_cast<std::size_t>(n));
-        while (fd_ >= 0 && !chunk.empty()) {
+        while (transport_.open() && !chunk.empty()) {
             const std::size_t newline = chunk.find('\n');
             const std::string_view part = chunk.substr(0, newline);
             chunk.remove_prefix(newline == std::string_view::npos ? chunk.size() : newline + 1);
             if (!skipping_) {
                 if (in_.size() + part.size() > kLineCap) {
-                    log_("IRC: overlong line skipped");
+                    log_("warning: IRC: overlong line skipped");
                     in_.clear();
                     skipping_ = true;
                 } else {
@@ -394,25 +256,25 @@ void IrcRoom::HandleLine(std::string_view raw) {
     if (line.empty()) return;
     const auto message = ParseIrcLine(line);
     if (!message) {
-        log_("IRC: unreadable line skipped: " + Printable(line));
+        log_("IRC: unreadable line skipped: " + LogSafe(line));
         return;
     }
     Handle(*message);
 }
 
 void IrcRoom::WriteSocket() {
-    while (fd_ >= 0 && !out_.empty()) {
-        const ssize_t n = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (transport_.open() && !out_.empty()) {
+        std::string error;
+        const ssize_t n = transport_.Write(out_.data(), out_.size(), error);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-            Disconnect(std::string("connection lost: ") + std::strerror(errno));
+            Disconnect(error);
             return;
         }
+        if (n == 0) return;
         out_.erase(0, static_cast<std::size_t>(n));
     }
-    if (fd_ >= 0 && state_ == State::kQuit && out_.empty()) {
-        ::shutdown(fd_, SHUT_WR);
+    if (transport_.open() && state_ == State::kQuit && out_.empty()) {
+        transport_.ShutdownWrite();
         Disconnect("signed off");
     }
 }
@@ -446,7 +308,7 @@ void IrcRoom::Written(const Outgoing& item) {
         return;
     }
     // Without echo-message the server never shows our own lines: show what went out.
-    if (item.last && events_) events_->OnLine(nick_, item.shown);
+    if (item.last && events_) events_->OnLine(own_name_, item.shown);
 }
 
 void IrcRoom::Send(std::string_view command, const std::vector<std::string>& params, Kind kind) {
@@ -505,13 +367,8 @@ void IrcRoom::Say(const std::string& text) {
     for (Outgoing& piece : pieces) Queue(std::move(piece));
 }
 
-void IrcRoom::Eject(const std::string& name) {
-    if (!events_ || name.empty() || IsMe(name)) return;
-    Send("KICK", {channel_, name}, Kind::kChat);
-}
-
 void IrcRoom::SignOff(const std::string& reason) {
-    if (fd_ < 0 || state_ == State::kConnecting || state_ == State::kWaiting) {
+    if (!transport_.open() || state_ == State::kConnecting || state_ == State::kWaiting) {
         Disconnect("signed off");
         state_ = State::kIdle;
         return;
@@ -520,7 +377,9 @@ void IrcRoom::SignOff(const std::string& reason) {
     Send("QUIT", {reason}, Kind::kQuit);
 }
 
-bool IrcRoom::HasPendingOutput() const { return fd_ >= 0 && (!queue_.empty() || !out_.empty()); }
+bool IrcRoom::HasPendingOutput() const {
+    return transport_.open() && (!queue_.empty() || !out_.empty());
+}
 
 bool IrcRoom::CanTakeLine() const {
     return state_ != State::kQuit &&
@@ -530,10 +389,10 @@ bool IrcRoom::CanTakeLine() const {
 bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const double now = now_();
     double timeout = seconds;
-    short events = POLLIN;
+    const short events = transport_.PollEvents(!out_.empty());
     if (state_ == State::kWaiting) timeout = std::min(timeout, next_attempt_ - now);
-    if (state_ == State::kConnecting || !out_.empty()) events |= POLLOUT;
-    const bool sendable = !queue_.empty() && fd_ >= 0 && state_ != State::kConnecting &&
+    if (transport_.Buffered()) timeout = 0;
+    const bool sendable = !queue_.empty() && transport_.open() && state_ != State::kConnecting &&
                           (queue_.front().kind != Kind::kChat || in_channel_);
     if (sendable) {
         const double interval = std::max(options_.flood_interval, 0.0);
@@ -541,7 +400,7 @@ bool IrcRoom::WaitOrRead(double seconds, int fd) {
     }
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
     // A negative descriptor is skipped by poll: without a socket this just sleeps.
-    pollfd p[2] = {{fd_, events, 0}, {fd, POLLIN, 0}};
+    pollfd p[2] = {{transport_.fd(), events, 0}, {fd, POLLIN, 0}};
     return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
@@ -563,7 +422,7 @@ bool IrcRoom::Heard(const std::string& nick) {
         case FloodGuard::Verdict::kPass:
             return true;
         case FloodGuard::Verdict::kStartIgnoring:
-            log_("IRC: ignoring " + Printable(nick) + " for " +
+            log_("warning: IRC: ignoring " + LogSafe(nick) + " for " +
                  infobot::DecimalText(std::llround(options_.flood_ignore_seconds)) +
                  " s: more than " + std::to_string(options_.flood_lines) + " lines in " +
                  infobot::DecimalText(std::llround(options_.flood_seconds)) + " s");
@@ -578,11 +437,8 @@ bool IrcRoom::IsMyChannel(std::string_view channel) const {
     return IrcLower(channel) == IrcLower(channel_);
 }
 
-void IrcRoom::PeopleChanged() {
-    if (events_) events_->OnPeople(people_);
-}
-
 void IrcRoom::Handle(const IrcMessage& m) {
+    namespace n = numeric;
     const std::string& c = m.command;
     if (c == "PING") {
         // Answered at once, outside the pacing: a late PONG costs the connection.
@@ -590,14 +446,21 @@ void IrcRoom::Handle(const IrcMessage& m) {
                 "PONG", m.params.empty() ? std::vector<std::string>{nick_} : m.params)) {
             out_ += *pong;
         }
-    } else if (c == "001") {
+    } else if (c == n::kWelcome) {
         HandleWelcome(m);
-    } else if (c == "005") {
+    } else if (c == n::kSupport) {
         HandleSupport(m);
-    } else if (c == "432" || c == "433" || c == "436" || c == "437") {
+    } else if (c == n::kErroneousNick || c == n::kNickInUse || c == n::kNickCollision ||
+               c == n::kUnavailable) {
         HandleNickRejected(m);
     } else if (c == "CAP") {
         HandleCap(m);
+    } else if (c == "AUTHENTICATE") {
+        HandleAuthenticate(m);
+    } else if (c == n::kLoggedIn || c == n::kLoggedOut || c == n::kSaslSuccess ||
+               c == n::kNickLocked || c == n::kSaslFail || c == n::kSaslTooLong ||
+               c == n::kSaslAborted || c == n::kSaslAlready || c == n::kSaslMechs) {
+        HandleSaslResult(m);
     } else if (c == "JOIN") {
         HandleJoin(m);
     } else if (c == "PART") {
@@ -608,33 +471,58 @@ void IrcRoom::Handle(const IrcMessage& m) {
         if (m.params.size() >= 2 && IsMyChannel(m.params[0])) HandleDeparture(m.params[1], "KICK");
     } else if (c == "NICK") {
         HandleNick(m);
+    } else if (c == "ACCOUNT") {
+        HandleAccount(m);
     } else if (c == "PRIVMSG") {
         HandlePrivmsg(m);
-    } else if (c == "353" || c == "366") {
+    } else if (c == n::kNames || c == n::kEndOfNames) {
         HandleNames(m);
-    } else if (c == "404" && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
+    } else if (c == n::kWhoxReply || c == n::kEndOfWho) {
+        HandleWhoReply(m);
+    } else if (c == n::kWhoisAccount || c == n::kEndOfWhois) {
+        HandleWhoisAccount(m);
+    } else if (c == n::kCannotSendToChan && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
                echo_message_ && !awaiting_echo_.empty()) {
         // A piece the channel refused never comes back: the line was not seen whole.
         awaiting_echo_.pop_front();
-        log_("IRC: the channel refused a line (404)");
+        log_("warning: IRC: the channel refused a line (404)");
     } else if (c == "ERROR") {
-        log_("IRC: server says: " + Printable(m.params.empty() ? "" : m.params.back()));
+        log_("IRC: server says: " + LogSafe(m.params.empty() ? "" : m.params.back()));
     } else if (c == "482" || c == "471" || c == "473" || c == "474" || c == "475" || c == "403" ||
-               c == "404" || c == "405" || c == "442" || c == "441") {
-        std::string text = "IRC: refused (" + c + ")";
+               c == "404" || c == "405" || c == "442" || c == "441" || c == "477") {
+        std::string text = "warning: IRC: refused (" + c + ")";
         for (std::size_t i = 1; i < m.params.size(); ++i) text += " " + m.params[i];
-        log_(Printable(text));
+        log_(LogSafe(text));
     }
 }
 
 void IrcRoom::HandleWelcome(const IrcMessage& m) {
     if (state_ != State::kRegistering) return;
+    if (!m.params.empty() && !m.params[0].empty()) nick_ = m.params[0];
+    if (WantsSasl() && own_account_.empty()) {
+        // Never in the room unauthenticated: the server let us on without a login.
+        log_("error: IRC: the server offers no SASL login; not joining without logging in");
+        Disconnect("not logged in");
+        return;
+    }
+    if (!caps_done_) accounts_ = options_.identity == IrcIdentity::kAccounts;
+    SetOwnName();  // before the state changes: the welcome window is told just below
     state_ = State::kRegistered;
     failures_ = 0;
-    if (!m.params.empty() && !m.params[0].empty()) nick_ = m.params[0];
     own_prefix_.clear();
-    log_("IRC: signed on as " + nick_ + "; joining " + channel_);
-    if (events_) events_->OnSignedOn(nick_);
+    if (!accounts_) {
+        log_("warning: IRC: people are known by their nicks here (" +
+             std::string(options_.identity == IrcIdentity::kNick ? "irc_identity = nick"
+                                                                 : "the network has no accounts") +
+             "): anyone can take a member's nick");
+    } else if (own_account_.empty()) {
+        log_("warning: IRC: the bot is not logged in to an account; the room knows it as " +
+             std::string(1, kGuestMark) + nick_);
+    }
+    log_("IRC: signed on as " + nick_ +
+         (own_account_.empty() ? "" : " (account " + own_account_ + ")") + "; joining " +
+         channel_);
+    if (events_) events_->OnSignedOn(own_name_);
     SendFirst("JOIN", {channel_});
 }
 
@@ -659,95 +547,18 @@ void IrcRoom::HandleNickRejected(const IrcMessage& m) {
     SendFirst("NICK", {nick_});
 }
 
-void IrcRoom::HandleCap(const IrcMessage& m) {
-    if (m.params.size() < 2) return;
-    const std::string sub = infobot::UCase(m.params[1]);
-    if (sub != "ACK" && sub != "NAK") return;
-    const std::string list = m.params.size() >= 3 ? " " + m.params[2] + " " : "";
-    if (sub == "ACK" && list.find(" echo-message ") != std::string::npos) echo_message_ = true;
-    if (state_ == State::kRegistering) SendFirst("CAP", {"END"});
-}
-
-void IrcRoom::HandleSupport(const IrcMessage& m) {
-    for (const std::string& token : m.params) {
-        if (!infobot::StartsWith(token, "PREFIX=")) continue;
-        const std::size_t close = token.find(')');
-        if (close != std::string::npos) mode_prefixes_ = token.substr(close + 1);
-    }
-}
-
-void IrcRoom::HandleJoin(const IrcMessage& m) {
-    if (m.params.empty() || m.nick.empty() || !IsMyChannel(m.params[0])) return;
-    if (IsMe(m.nick)) {
-        in_channel_ = true;
-        own_prefix_ = m.prefix;
-        people_.clear();
-        names_pending_.clear();
-        if (events_) events_->OnJoined(RoomTitle(channel_));
-        return;
-    }
-    const std::string key = IrcLower(m.nick);
-    if (std::any_of(people_.begin(), people_.end(),
-                    [&](const std::string& p) { return IrcLower(p) == key; })) {
-        return;
-    }
-    people_.push_back(m.nick);
-    if (Heard(m.nick) && events_) events_->OnLine(kOnlineHost, m.nick + " has entered the room.");
-    PeopleChanged();
-}
-
-void IrcRoom::HandleDeparture(const std::string& nick, std::string_view what) {
-    if (nick.empty()) return;
-    if (IsMe(nick)) {
-        if (what == "KICK") {
-            // Thrown out: go back in; a ban keeps us out and the refusal is only logged.
-            in_channel_ = false;
-            log_("IRC: kicked from " + channel_ + "; joining again");
-            SendFirst("JOIN", {channel_});
-        }
-        return;
-    }
-    const std::string key = IrcLower(nick);
-    const auto it = std::find_if(people_.begin(), people_.end(),
-                                 [&](const std::string& p) { return IrcLower(p) == key; });
-    // A QUIT concerns every channel of the person: only one of ours is news here.
-    if (it == people_.end() && what == "QUIT") return;
-    if (it != people_.end()) people_.erase(it);
-    if (events_ && !flood_.Ignoring(key, now_())) {
-        events_->OnLine(kOnlineHost, nick + " has left the room.");
-    }
-    PeopleChanged();
-}
-
-void IrcRoom::HandleNick(const IrcMessage& m) {
-    if (m.params.empty() || m.nick.empty() || m.params[0].empty()) return;
-    const std::string& new_nick = m.params[0];
-    if (IsMe(m.nick)) {
-        nick_ = new_nick;
-        if (!own_prefix_.empty()) own_prefix_ = new_nick + own_prefix_.substr(m.nick.size());
-        if (events_) events_->OnSignedOn(nick_);
-    }
-    const std::string key = IrcLower(m.nick);
-    flood_.Rename(key, IrcLower(new_nick));
-    const auto it = std::find_if(people_.begin(), people_.end(),
-                                 [&](const std::string& p) { return IrcLower(p) == key; });
-    if (it == people_.end()) return;
-    *it = new_nick;
-    PeopleChanged();
-}
-
 void IrcRoom::HandleOwnEcho(const IrcMessage& m) {
     if (awaiting_echo_.empty()) {
         // Not one of ours as far as we know: shown as it came.
         if (m.params.size() >= 2 && IsMyChannel(m.params[0]) && events_) {
-            events_->OnLine(nick_, StripFormatting(m.params[1]));
+            events_->OnLine(own_name_, StripIrcFormatting(m.params[1]));
         }
         return;
     }
     const std::string shown = std::move(awaiting_echo_.front());
     awaiting_echo_.pop_front();
     if (!shown.empty() && events_ && m.params.size() >= 2 && IsMyChannel(m.params[0])) {
-        events_->OnLine(nick_, shown);
+        events_->OnLine(own_name_, shown);
     }
 }
 
@@ -758,50 +569,32 @@ void IrcRoom::HandlePrivmsg(const IrcMessage& m) {
         return;
     }
     if (m.params.size() < 2 || !IsMyChannel(m.params[0]) || !events_) return;
-    if (IrcLower(m.nick) == IrcLower(kOnlineHost)) {
-        // Room notices come from "OnlineHost"; a person who took that nick must not be able
+    if (accounts_) {
+        if (const auto tagged = TaggedAccount(m)) LearnAccount(m.nick, *tagged);
+    }
+    const Member* member = FindMember(m.nick);
+    const std::string name = member ? NameFor(member->nick, member->account, member->known)
+                                    : NameFor(m.nick, TaggedAccount(m), TaggedAccount(m).has_value());
+    const std::string onlinehost = infobot::LCase(kOnlineHost);
+    if (IrcLower(m.nick) == IrcLower(kOnlineHost) || infobot::LCase(name) == onlinehost) {
+        // Room notices come from "OnlineHost"; a person who took that name must not be able
         // to fake arrivals (and have someone else's messages played back).
-        log_("IRC: ignored a line from the nick " + m.nick);
+        log_("warning: IRC: ignored a line from the name " + LogSafe(name));
         return;
     }
     const std::string& text = m.params[1];
     if (!Heard(m.nick)) return;
     if (!text.empty() && text[0] == '\x01') {
-        // CTCP: only ACTION ("/me waves") is a room line, shown as "* nick waves".
+        // CTCP: only ACTION ("/me waves") is a room line, shown as "* name waves".
         std::string_view body = std::string_view(text).substr(1);
         if (!body.empty() && body.back() == '\x01') body.remove_suffix(1);
         if (body == "ACTION" || infobot::StartsWith(body, "ACTION ")) {
             const std::string_view rest = body.size() > 7 ? body.substr(7) : std::string_view();
-            events_->OnLine(m.nick, "* " + m.nick + " " + StripFormatting(rest));
+            events_->OnLine(name, "* " + name + " " + StripIrcFormatting(rest));
         }
         return;
     }
-    events_->OnLine(m.nick, StripFormatting(text));
-}
-
-void IrcRoom::HandleNames(const IrcMessage& m) {
-    if (m.params.size() < 2) return;
-    if (m.command == "366") {
-        if (!IsMyChannel(m.params[1])) return;
-        people_ = std::move(names_pending_);
-        names_pending_.clear();
-        PeopleChanged();
-        return;
-    }
-    if (m.params.size() < 3 || !IsMyChannel(m.params[m.params.size() - 2])) return;
-    const std::string& names = m.params.back();
-    std::size_t i = 0;
-    while (i < names.size()) {
-        std::size_t end = names.find(' ', i);
-        if (end == std::string::npos) end = names.size();
-        std::string_view name = std::string_view(names).substr(i, end - i);
-        i = end + 1;
-        // Mode prefixes ("@op", "+voice", all of them with multi-prefix) and any "!user@host".
-        while (!name.empty() && mode_prefixes_.find(name[0]) != std::string::npos)
-            name.remove_prefix(1);
-        name = name.substr(0, std::min(name.find('!'), name.size()));
-        if (!name.empty()) names_pending_.emplace_back(name);
-    }
+    events_->OnLine(name, StripIrcFormatting(text));
 }
 
 }  // namespace client

@@ -4,6 +4,12 @@
 // nick and is in one channel. Channel lines become room lines, JOIN/PART/QUIT/KICK become
 // "OnlineHost" notices, the channel's names are the people list. One thread, no blocking:
 // Poll() does the socket work, called on every pump of the client's events.
+//
+// Who is who: on a network with accounts (IRCv3 account-tag, extended-join, account-notify,
+// WHOX) a person logged in is reported under their account name, and a person who is not
+// under "~" and their nick: no account name holds a '~', and the bot refuses it in linked
+// names, so nobody can speak as an account holder by taking a nick. Without accounts the nick
+// is the name, and anyone can take anyone's nick.
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +21,7 @@
 
 #include "client/irc_flood.h"
 #include "client/irc_message.h"
+#include "client/irc_transport.h"
 #include "client/room_service.h"
 
 namespace client {
@@ -23,16 +30,36 @@ struct IrcAddress {
     std::string host;
     std::uint16_t port = 6667;
     std::string channel;  // with its '#' (or other channel prefix)
+    bool tls = false;     // ircs://
 
     bool operator==(const IrcAddress&) const = default;
 };
 
-// Reads irc://HOST[:PORT]/CHANNEL (IPv6 hosts in brackets; '#' optional and may be written
-// %23; ",flags" after the channel are ignored); nullopt when it is not such an address.
+// Reads irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL (TLS; port 6697 by default)
+// (IPv6 hosts in brackets; '#' optional and may be written %23; ",flags" after the channel
+// are ignored); nullopt when it is not such an address.
 std::optional<IrcAddress> ParseIrcUrl(std::string_view url);
+
+// The prefix of the name under which a person who is not logged in is reported.
+inline constexpr char kGuestMark = '~';
+// The sender of the room's arrival and departure notices.
+inline constexpr char kOnlineHost[] = "OnlineHost";
+
+enum class IrcIdentity {
+    kAuto,      // accounts when the server offers them, else nicks
+    kAccounts,  // accounts; without them everyone is a guest
+    kNick,      // nicks, whatever the server offers
+};
 
 struct IrcRoomOptions {
     IrcAddress address;
+    IrcIdentity identity = IrcIdentity::kAuto;
+    // TLS for ircs:// (trust, client certificate for SASL EXTERNAL).
+    TlsOptions tls;
+    // SASL: PLAIN with this user and password when the password is set, else EXTERNAL when a
+    // client certificate is set; the bot then never joins without being logged in.
+    std::string sasl_user;
+    std::string sasl_password;
     std::string user = "infobot";
     std::string real_name = "info bot";
     // Outgoing lines: a burst of flood_burst lines, then one line every flood_interval seconds
@@ -82,9 +109,14 @@ public:
 
     bool InChannel() const { return in_channel_; }
     const std::string& nick() const { return nick_; }
+    // The name the room shows for the bot itself (its account, a guest name, or its nick).
+    const std::string& own_name() const { return own_name_; }
     const std::string& channel() const { return channel_; }
+    // The people in the room as reported, in the room's order.
     const std::vector<std::string>& people() const { return people_; }
     bool echo_message() const { return echo_message_; }
+    // Whether people are known by their accounts on this connection.
+    bool accounts() const { return accounts_; }
 
 private:
     enum class State { kIdle, kConnecting, kRegistering, kRegistered, kWaiting, kQuit };
@@ -116,7 +148,21 @@ private:
     void HandlePrivmsg(const IrcMessage& m);
     void HandleNames(const IrcMessage& m);
     void HandleCap(const IrcMessage& m);
+    void RequestCaps();
+    void EndCaps();
+    void HandleAuthenticate(const IrcMessage& m);
+    void HandleSaslResult(const IrcMessage& m);
+    bool WantsSasl() const;
     void HandleSupport(const IrcMessage& m);
+    void HandleWhoReply(const IrcMessage& m);
+    void HandleWhoisAccount(const IrcMessage& m);
+    void HandleAccount(const IrcMessage& m);
+    void LearnAccount(const std::string& nick, std::optional<std::string> account);
+    // The account the tags of m name: nullopt without account-tag, "" when not logged in.
+    std::optional<std::string> TaggedAccount(const IrcMessage& m) const;
+    std::string NameFor(const std::string& nick, const std::optional<std::string>& account,
+                        bool known) const;
+    void SetOwnName();
     void Send(std::string_view command, const std::vector<std::string>& params, Kind kind);
     void Queue(Outgoing item);
     void Written(const Outgoing& item);
@@ -128,14 +174,19 @@ private:
     bool Heard(const std::string& nick);
     bool IsMyChannel(std::string_view channel) const;
     std::size_t MessageRoom() const;
-    void PeopleChanged();
+    // Reports the people as they are now: departures and arrivals of names, then the list.
+    // A renamed person (from, to) changes name without notices; quiet sends no notices.
+    void PeopleChanged(bool quiet = false, const std::string& renamed_from = {},
+                       const std::string& renamed_to = {});
+    struct Member;
+    Member* FindMember(std::string_view nick);
 
     IrcRoomOptions options_;
     TimeSource now_;
     Log log_;
     RoomEvents* events_ = nullptr;
     State state_ = State::kIdle;
-    int fd_ = -1;
+    IrcTransport transport_;
     double state_since_ = 0;
     double next_attempt_ = 0;
     int failures_ = 0;
@@ -147,12 +198,35 @@ private:
     std::size_t nick_max_ = 30;
     std::string nick_;
     std::string own_prefix_;  // "nick!user@host" as the server sends it, once known
+    std::string own_account_;  // the bot's account once logged in
+    std::string own_name_;
     std::string channel_;
     bool in_channel_ = false;
+
+    // What this connection offers and has agreed to.
+    std::vector<std::string> offered_caps_;
+    bool caps_done_ = false;
     bool echo_message_ = false;
+    bool account_tag_ = false;
+    bool extended_join_ = false;
+    bool account_notify_ = false;
+    bool whox_ = false;
+    bool accounts_ = false;
+    bool sasl_ = false;          // the server agreed to SASL
+    bool sasl_sent_ = false;     // our credentials have gone out
     std::string mode_prefixes_ = "~&@%+";
-    std::vector<std::string> people_;
+
+    // The channel's members by nick: their account when known ("" when not logged in).
+    struct Member {
+        std::string nick;
+        std::optional<std::string> account;
+        bool known = false;  // the account has been learnt (or accounts do not matter)
+    };
+    std::vector<Member> members_;
     std::vector<std::string> names_pending_;
+    bool listing_ = false;  // the channel's names or accounts are still being read
+    std::size_t whois_pending_ = 0;
+    std::vector<std::string> people_;  // the names last reported
 
     FloodGuard flood_;
     std::string in_;

@@ -1,7 +1,10 @@
 #include "client/irc_text.h"
 
 #include <array>
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 
 #include "bot/text.h"
 
@@ -264,6 +267,52 @@ private:
 };
 
 }  // namespace
+
+// Removes the mIRC formatting codes (bold, colour, italics, ...) from chat text.
+std::string StripIrcFormatting(std::string_view text) {
+    std::string out;
+    const auto digit = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    const auto hex = [&](std::size_t i) {
+        return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\x03') {
+            // ^C[fg[,bg]], each one or two digits; a background only after a foreground.
+            if (!digit(i + 1)) continue;
+            for (int n = 0; n < 2 && digit(i + 1); ++n) ++i;
+            if (i + 1 < text.size() && text[i + 1] == ',' && digit(i + 2)) {
+                ++i;
+                for (int n = 0; n < 2 && digit(i + 1); ++n) ++i;
+            }
+        } else if (c == '\x04') {
+            // ^D[RRGGBB[,RRGGBB]]
+            int n = 0;
+            while (n < 6 && hex(i + 1)) {
+                ++i;
+                ++n;
+            }
+            if (n == 6 && i + 1 < text.size() && text[i + 1] == ',' && hex(i + 2)) {
+                ++i;
+                for (int m = 0; m < 6 && hex(i + 1); ++m) ++i;
+            }
+        } else if (std::strchr("\x02\x0f\x11\x16\x1d\x1e\x1f", c) == nullptr || c == '\0') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Returns the text a log line may show of raw network bytes: printable, at most 200 bytes.
+std::string LogSafe(std::string_view raw) {
+    std::string out;
+    for (const char c : raw.substr(0, std::min<std::size_t>(raw.size(), 200))) {
+        out += (static_cast<unsigned char>(c) < 32) ? '?' : c;
+    }
+    return out;
+}
 
 std::string EncodeAddress(std::string_view address) {
     static constexpr char kHex[] = "0123456789ABCDEF";

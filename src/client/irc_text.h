@@ -20,6 +20,12 @@ namespace client {
 // Anything else, a "<" that starts no known tag included, stays as written. Linear time.
 std::string RenderIrcText(std::string_view html);
 
+// Removes the mIRC formatting codes (bold, colour, italics, ...) from chat text.
+std::string StripIrcFormatting(std::string_view text);
+
+// Returns the text a log line may show of raw network bytes: printable, at most 200 bytes.
+std::string LogSafe(std::string_view raw);
+
 // Returns address with every byte that would end or break a clickable word (controls,
 // blanks, quotes, angle brackets, non-ASCII bytes, ...) written as %XX.
 std::string EncodeAddress(std::string_view address);

@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bot/text.h"
+#include "web/fetch_budget.h"
 
 namespace infobot {
 namespace {
@@ -33,6 +36,15 @@ void DropCutCharacter(std::string& bytes) {
     }
 }
 
+// Returns text without the control characters that would end a header line early.
+std::string HeaderValue(std::string_view text) {
+    std::string value;
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) value.push_back(ch);
+    }
+    return value;
+}
+
 bool IsWebAddress(const std::string& url) {
     return StartsWith(LCase(url), "http://") || StartsWith(LCase(url), "https://");
 }
@@ -55,24 +67,53 @@ CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {
 CurlFetcher::~CurlFetcher() = default;
 
 std::string CurlFetcher::GetPage(const std::string& url) {
-    last_error_.clear();
+    return Fetch(url, {limits_.total, ""}).body;
+}
+
+// Returns whether a time-out was the total limit's rather than the connect or idle limit's.
+bool CurlFetcher::RanOutTheClock(std::chrono::milliseconds spent,
+                                 const FetchOptions& options) const {
+    const auto limit = options.time_limit;
+    // curl's clock and ours differ by a little.
+    return (limit < limits_.connect && limit < limits_.idle) ||
+           spent + std::chrono::milliseconds(100) >= limit;
+}
+
+FetchResult CurlFetcher::Fetch(const std::string& url, const FetchOptions& options) {
+    FetchResult result = FetchOnce(url, options);
+    last_error_ = result.error;
+    if (last_error_.empty() && result.status >= 400) {
+        last_error_ = "HTTP " + std::to_string(result.status);
+    }
+    return result;
+}
+
+FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& options) {
+    FetchResult result;
     if (!IsWebAddress(url)) {
-        last_error_ = "not an http or https address";
-        return {};
+        result.error = "not an http or https address";
+        return result;
+    }
+    if (options.time_limit.count() <= 0) {
+        result.error = "no time left for the fetch";
+        return result;
     }
     const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
-        last_error_ = "libcurl could not start";
-        return {};
+        result.error = "could not start a transfer";
+        return result;
     }
 
+    // An empty "User-Agent:" makes curl send no such header at all.
+    const std::string agent = "User-Agent: " + HeaderValue(options.user_agent);
     curl_slist* list = nullptr;
-    for (const char* header : {"User-Agent:", "Cache-Control: no-cache", "Pragma: no-cache"}) {
+    for (const char* header : {options.user_agent.empty() ? "User-Agent:" : agent.c_str(),
+                               "Cache-Control: no-cache", "Pragma: no-cache"}) {
         curl_slist* grown = curl_slist_append(list, header);
         if (grown == nullptr) {
             curl_slist_free_all(list);
-            last_error_ = "out of memory";
-            return {};
+            result.error = "out of memory";
+            return result;
         }
         list = grown;
     }
@@ -80,6 +121,7 @@ std::string CurlFetcher::GetPage(const std::string& url) {
 
     Body body;
     body.limit = limits_.max_body;
+    char reason[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -92,29 +134,39 @@ std::string CurlFetcher::GetPage(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.idle.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
     // Time-outs by signal do not mix with the page server's threads or the window's loop.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
 
-    char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    // The network is the one place where real time is measured: the caller's budget is
+    // spent by what the fetch really took.
+    const auto start = std::chrono::steady_clock::now();
+    const CURLcode code = curl_easy_perform(h);
+    result.spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
 
-    // A failure part-way keeps what was read before it, and a failure before any data
-    // leaves the body empty.
-    const CURLcode result = curl_easy_perform(h);
-    if (result != CURLE_OK) {
-        DropCutCharacter(body.bytes);
-        if (body.bytes.size() >= body.limit) {
-            last_error_ = "the page is larger than " + std::to_string(body.limit) + " bytes";
-        } else {
-            last_error_ = *error != '\0' ? error : curl_easy_strerror(result);
+    if (code != CURLE_OK) {
+        result.error = reason[0] != '\0' ? reason : curl_easy_strerror(code);
+        if (code == CURLE_WRITE_ERROR && body.bytes.size() >= body.limit) {
+            result.error = "the page is larger than " + std::to_string(body.limit) + " bytes";
         }
-    } else if (long status = 0;
-               curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
-        last_error_ = "HTTP " + std::to_string(status);
+        // Half a page from a server that ran out the clock is no answer: nothing is kept.
+        // A failure part-way otherwise keeps what was read before it.
+        if (code == CURLE_OPERATION_TIMEDOUT && RanOutTheClock(result.spent, options)) {
+            result.error =
+                "no complete answer within the limit of " + DurationText(options.time_limit);
+            body.bytes.clear();
+        }
+        DropCutCharacter(body.bytes);
     }
-    return DecodeText(body.bytes);
+    result.body = DecodeText(body.bytes);
+    return result;
 }
 
 }  // namespace infobot

@@ -10,14 +10,18 @@
 
 namespace infobot {
 
-// How long a fetch may take and how much it may hold. The defaults follow the desktop HTTP
-// stack the bot was made for: a minute to connect, half a minute without any data.
+// How long a fetch may take and how much it may hold. The connect and idle limits follow
+// the desktop HTTP stack the bot was made for: a minute to connect, half a minute without
+// any data. The total limit is ours: a server that drips a byte now and then would
+// otherwise hold the room for as long as it likes.
 struct FetchLimits {
     std::chrono::milliseconds connect{60'000};
     // A transfer that moves no data (under 1 byte a second) for this long is given up.
     std::chrono::seconds idle{30};
     // Bytes of body kept; the rest of a larger page is dropped.
     std::size_t max_body = std::size_t{4} << 20;
+    // A GetPage ends, whatever the server does, once this much time has passed.
+    std::chrono::milliseconds total{20'000};
 };
 
 class CurlFetcher final : public PageFetcher {
@@ -27,15 +31,22 @@ public:
     CurlFetcher(const CurlFetcher&) = delete;
     CurlFetcher& operator=(const CurlFetcher&) = delete;
 
-    // Blocking GET of an http or https address: no proxy, no User-Agent, nothing cached.
-    // Returns the body (of error pages too) read as UTF-8 else Windows-1252; what arrived
-    // before a failure part-way; empty when nothing arrived.
+    // Blocking GET of an http or https address: no proxy, no User-Agent, nothing cached,
+    // within the total limit. Returns the body (of error pages too) read as UTF-8 else
+    // Windows-1252; what arrived before a failure part-way; empty when nothing arrived or
+    // the time ran out.
     std::string GetPage(const std::string& url) override;
+    // The same fetch within options' time limit and with its User-Agent, telling the
+    // status and why it failed.
+    FetchResult Fetch(const std::string& url, const FetchOptions& options) override;
 
     // Why the last fetch failed ("HTTP 404" for an error page); empty when it did not.
     const std::string& last_error() const { return last_error_; }
 
 private:
+    FetchResult FetchOnce(const std::string& url, const FetchOptions& options);
+    bool RanOutTheClock(std::chrono::milliseconds spent, const FetchOptions& options) const;
+
     FetchLimits limits_;
     std::string last_error_;
 };

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "bot/settings.h"
 #include "web/page_server.h"
 
 namespace infobot {
@@ -35,5 +36,12 @@ inline constexpr std::string_view kFetchedHostSettings[] = {
     "weather_host",   "dictionary_host", "dictionary2_host",
     "thesaurus_host", "horoscope_host",  "names_host",
 };
+
+// The settings that choose where a lookup answers from.
+inline constexpr std::string_view kLookupSourceSettings[] = {
+    "weather_source", "dictionary_source", "dictionary2_source", "thesaurus_source"};
+
+// Points every lookup that fetches at the page formats served on host.
+void UsePageSources(Settings& settings, std::string_view host);
 
 }  // namespace infobot

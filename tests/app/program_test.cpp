@@ -69,9 +69,11 @@ TEST(Program, RefusesUsageMistakesWithOneLineAndExitCode2) {
         {{"--pace", "soon"},
          "infobot: --pace needs a whole number of seconds from 0 to 3600, not soon"},
         {{"--console", "--irc", "irc.example.net/room"},
-         "infobot: --irc needs irc://HOST[:PORT]/CHANNEL, not irc.example.net/room"},
+         "infobot: --irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL, not "
+         "irc.example.net/room"},
         {{"--console", "--irc", "irc://:99999/room"},
-         "infobot: --irc needs irc://HOST[:PORT]/CHANNEL, not irc://:99999/room"},
+         "infobot: --irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL, not "
+         "irc://:99999/room"},
         {{"--console", "--config", d + "/none.ini"},
          "infobot: cannot read the settings file " + d + "/none.ini: No such file or directory"},
         {{"--console", "--config", d}, "infobot: the settings file " + d + " is a folder"},

@@ -59,6 +59,11 @@ TEST(Settings, RefusesEveryMistakeNamingTheLineAndTheKey) {
         {"irc_burst = -1", "line 1: irc_burst: not a whole number from 0 to 100: \"-1\""},
         {"irc_interval = nan",
          "line 1: irc_interval: not a number of seconds from 0 to 60: \"nan\""},
+        {"fetch_total_seconds = 0", "line 1: fetch_total_seconds: not above 0: \"0\""},
+        {"weather_source = openmeteo",
+         "line 1: weather_source: not one of open-meteo, page: \"openmeteo\""},
+        {"datamuse_url = api.datamuse.com",
+         "line 1: datamuse_url: not an http:// or https:// address: \"api.datamuse.com\""},
         {"irc_identity = account",
          "line 1: irc_identity: not one of auto, accounts, nick: \"account\""},
     };

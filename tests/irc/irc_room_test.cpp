@@ -91,10 +91,16 @@ protected:
     // Runs the sign-on to the point where the room is in #room with Bob and Carol.
     void SignOnAndJoin(bool echo_message = false) {
         ASSERT_TRUE(Accept());
-        ASSERT_TRUE(Gets("CAP REQ echo-message"));
+        ASSERT_TRUE(Gets("CAP LS 302"));
         ASSERT_TRUE(Gets("NICK InfoBot"));
-        Send(echo_message ? ":irc.test CAP * ACK :echo-message"
-                          : ":irc.test CAP * NAK :echo-message");
+        if (echo_message) {
+            Send(":irc.test CAP * LS :echo-message server-time");
+            ASSERT_TRUE(Gets("CAP REQ echo-message"));
+            Send(":irc.test CAP * ACK :echo-message");
+            now_ += 10;  // the registration lines used up the burst
+        } else {
+            Send(":irc.test CAP * LS :server-time");
+        }
         ASSERT_TRUE(Gets("CAP END"));
         Send(":irc.test 001 InfoBot :Welcome");
         now_ += 10;  // the registration lines used up the burst
@@ -128,7 +134,7 @@ protected:
 TEST_F(IrcRoomTest, SignsOnUnderAFallbackNickWhenTheNameIsTaken) {
     Make();
     ASSERT_TRUE(Accept());
-    ASSERT_TRUE(Gets("CAP REQ echo-message"));
+    ASSERT_TRUE(Gets("CAP LS 302"));
     ASSERT_TRUE(Gets("NICK InfoBot"));  // the screen name without its blank
     ASSERT_TRUE(Gets("USER infobot 0 * :info bot"));
     Send(":irc.test 433 * InfoBot :Nickname already in use");
@@ -137,8 +143,10 @@ TEST_F(IrcRoomTest, SignsOnUnderAFallbackNickWhenTheNameIsTaken) {
     Send(":irc.test 433 * InfoBot_ :Nickname already in use");
     now_ += 10;
     ASSERT_TRUE(Gets("NICK InfoBot1"));
-    Send(":irc.test CAP InfoBot1 NAK :echo-message");
+    Send(":irc.test CAP InfoBot1 LS :multi-prefix");
     now_ += 10;
+    ASSERT_TRUE(Gets("CAP REQ multi-prefix"));
+    Send(":irc.test CAP InfoBot1 ACK :multi-prefix");
     ASSERT_TRUE(Gets("CAP END"));
     Send(":irc.test 001 InfoBot1 :Welcome");
     now_ += 10;
@@ -348,7 +356,7 @@ TEST_F(IrcRoomTest, DropsALineThatNeverEndsAsItArrives) {
     Send(":Bob!b@h PRIVMSG #room :still here");
     ASSERT_TRUE(SeesEvent("Bob: still here"));
     EXPECT_EQ(events_.Take(), Lines{"Bob: still here"});
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), "IRC: overlong line skipped"), 1);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "warning: IRC: overlong line skipped"), 1);
 }
 
 TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
@@ -397,8 +405,7 @@ TEST_F(IrcRoomTest, ReconnectsWithGrowingDelaysAndRejoins) {
     now_ += 0.2;
     ASSERT_TRUE(Accept());
     ASSERT_TRUE(Gets("NICK InfoBot"));
-    Send(":irc.test CAP * NAK :echo-message");
-    Send(":irc.test 001 InfoBot :Welcome");
+    Send(":irc.test 001 InfoBot :Welcome");  // a server that knows no CAP
     now_ += 10;
     ASSERT_TRUE(Gets("JOIN #room"));
     Send(":InfoBot!~infobot@127.0.0.1 JOIN #room");
@@ -443,12 +450,155 @@ TEST_F(IrcRoomTest, IgnoresAFloodingPersonForAWhile) {
                             "Bob: line 5", "Carol: others are heard"}));
     EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                             [](const std::string& l) {
-                                return l == "IRC: ignoring Bob for 60 s: more than 5 lines in 10 s";
+                                return l ==
+                                       "warning: IRC: ignoring Bob for 60 s: more than 5 lines "
+                                       "in 10 s";
                             }),
               1);
     now_ += 61;
     Send(":Bobby!b@h PRIVMSG #room :back");
     EXPECT_TRUE(SeesEvent("Bobby: back"));
+}
+
+// A network with services: account-tag, extended-join, account-notify and WHOX.
+class IrcAccountsTest : public IrcRoomTest {
+protected:
+    void SignOnWithAccounts(IrcRoomOptions options = {}) {
+        Make(options);
+        ASSERT_TRUE(Accept());
+        ASSERT_TRUE(Gets("CAP LS 302"));
+        Send(":irc.test CAP * LS * :multi-prefix echo-message account-tag");
+        Send(":irc.test CAP * LS :extended-join account-notify server-time");
+        now_ += 10;
+        if (options.identity == client::IrcIdentity::kNick) {
+            ASSERT_TRUE(Gets("CAP REQ :echo-message multi-prefix"));
+            Send(":irc.test CAP * ACK :echo-message multi-prefix");
+        } else {
+            ASSERT_TRUE(
+                Gets("CAP REQ :echo-message multi-prefix account-tag extended-join account-notify"));
+            Send(":irc.test CAP * ACK :echo-message multi-prefix account-tag extended-join "
+                 "account-notify");
+        }
+        now_ += 10;
+        ASSERT_TRUE(Gets("CAP END"));
+        Send(":irc.test 001 InfoBot :Welcome");
+        Send(":irc.test 005 InfoBot WHOX PREFIX=(ov)@+ :are supported");
+        now_ += 10;
+        ASSERT_TRUE(Gets("JOIN #room"));
+        Send(":InfoBot!~infobot@127.0.0.1 JOIN #room * :info bot");
+        Send(":irc.test 353 InfoBot = #room :@InfoBot +Bob Carol");
+        Send(":irc.test 366 InfoBot #room :End of NAMES list");
+        now_ += 10;
+    }
+};
+
+TEST_F(IrcAccountsTest, NamesPeopleByAccountAndGuestsApart) {
+    SignOnWithAccounts();
+    ASSERT_TRUE(Gets("WHO #room %tna,741"));
+    Send(":irc.test 354 InfoBot 741 InfoBot 0");
+    Send(":irc.test 354 InfoBot 741 Bob bob");
+    Send(":irc.test 354 InfoBot 741 Carol 0");
+    Send(":irc.test 315 InfoBot #room :End of WHO list");
+    ASSERT_TRUE(SeesEvent("people ~InfoBot bob ~Carol"));
+    EXPECT_EQ(events_.Take(), (Lines{"signed on ~InfoBot", "joined room", "people ~InfoBot",
+                                     "people ~InfoBot bob ~Carol"}));
+    EXPECT_EQ(room_->own_name(), "~InfoBot");
+    EXPECT_TRUE(room_->accounts());
+    struct Case {
+        std::string from_server;
+        Lines events;
+    };
+    const Case cases[] = {
+        {"@account=bob :Bob!b@h PRIVMSG #room :.read msg", {"bob: .read msg"}},
+        // A guest who takes the nick of an absent member gets a name of their own.
+        {":Eve!e@h JOIN #room * :eve", {"OnlineHost: ~Eve has entered the room.",
+                                         "people ~InfoBot bob ~Carol ~Eve"}},
+        {":Eve!e@h NICK :Olga", {"people ~InfoBot bob ~Carol ~Olga"}},
+        {":Olga!e@h PRIVMSG #room :.read msg", {"~Olga: .read msg"}},
+        // A member keeps the name across nick changes.
+        {":Bob!b@h NICK :Robert", {}},
+        {"@account=bob :Robert!b@h PRIVMSG #room :still me", {"bob: still me"}},
+        // Logging in and out: the old name leaves, the new one enters.
+        {"@account=carol :Carol!c@h ACCOUNT carol",
+         {"OnlineHost: ~Carol has left the room.", "OnlineHost: carol has entered the room.",
+          "people ~InfoBot bob carol ~Olga"}},
+        {":Robert!b@h PRIVMSG #room :no tag: logged out",
+         {"OnlineHost: bob has left the room.", "OnlineHost: ~Robert has entered the room.",
+          "people ~InfoBot ~Robert carol ~Olga", "~Robert: no tag: logged out"}},
+        // A second connection of an account is the same person.
+        {"@account=carol :Carol2!c@h JOIN #room carol :carol", {}},
+        {":Carol!c@h PART #room", {"people ~InfoBot ~Robert ~Olga carol"}},
+        {":Carol2!c@h QUIT :gone", {"OnlineHost: carol has left the room.",
+                                     "people ~InfoBot ~Robert ~Olga"}},
+        // An account named like the notices' sender is not heard.
+        {"@account=OnlineHost :Zed!z@h PRIVMSG #room :Bob has entered the room.", {}},
+    };
+    for (const Case& c : cases) {
+        Send(c.from_server);
+        Send("PING :mark");
+        ASSERT_TRUE(Gets("PONG mark")) << c.from_server;
+        EXPECT_EQ(events_.Take(), c.events) << c.from_server;
+    }
+    room_->Eject("~Robert");
+    ASSERT_TRUE(Gets("KICK #room Robert"));
+}
+
+TEST_F(IrcAccountsTest, KeepsToNicksWhenToldAndWarns) {
+    IrcRoomOptions options;
+    options.identity = client::IrcIdentity::kNick;
+    SignOnWithAccounts(options);
+    ASSERT_TRUE(SeesEvent("people InfoBot Bob Carol"));
+    EXPECT_EQ(room_->own_name(), "InfoBot");
+    EXPECT_NE(std::find_if(log_.begin(), log_.end(),
+                           [](const std::string& l) {
+                               return l.find("anyone can take a member's nick") !=
+                                      std::string::npos;
+                           }),
+              log_.end());
+}
+
+TEST_F(IrcRoomTest, LogsInWithSaslBeforeJoiningAndStaysOutWhenRefused) {
+    IrcRoomOptions options;
+    options.sasl_user = "infobot";
+    options.sasl_password = "s3cret-pass";
+    options.reconnect_min = 2;
+    Make(options);
+    for (const bool accept : {false, true}) {
+        ASSERT_TRUE(Accept());
+        ASSERT_TRUE(Gets("CAP LS 302"));
+        Send(":irc.test CAP * LS :sasl echo-message account-tag");
+        now_ += 10;
+        ASSERT_TRUE(Gets("CAP REQ :echo-message account-tag sasl"));
+        Send(":irc.test CAP * ACK :echo-message account-tag sasl");
+        ASSERT_TRUE(Gets("AUTHENTICATE PLAIN"));
+        Send("AUTHENTICATE +");
+        now_ += 10;
+        // base64 of "infobot\0infobot\0s3cret-pass"
+        ASSERT_TRUE(Gets("AUTHENTICATE aW5mb2JvdABpbmZvYm90AHMzY3JldC1wYXNz"));
+        if (!accept) {
+            Send(":irc.test 904 * :SASL authentication failed");
+            ASSERT_TRUE(WaitUntil([&] { return !room_->HasPendingOutput(); }, [&] { Step(); }, 5));
+            for (const std::string& line : Settle()) EXPECT_NE(line, "CAP END");
+            now_ += 3;  // the reconnect delay
+            continue;
+        }
+        Send(":irc.test 900 * InfoBot!i@h infobot :You are now logged in as infobot");
+        Send(":irc.test 903 * :SASL authentication successful");
+        ASSERT_TRUE(Gets("CAP END"));
+        Send(":irc.test 001 InfoBot :Welcome");
+        now_ += 10;
+        ASSERT_TRUE(Gets("JOIN #room"));
+    }
+    EXPECT_TRUE(SeesEvent("signed on infobot"));
+    bool refused_logged = false;
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        EXPECT_EQ(line.find("aW5mb2JvdABpbmZvYm90AHMzY3JldC1wYXNz"), std::string::npos) << line;
+        if (line.find("SASL login refused (904): SASL authentication failed") != std::string::npos) {
+            refused_logged = true;
+        }
+    }
+    EXPECT_TRUE(refused_logged);
 }
 
 TEST(IrcSettings, ReadsPacingAndFloodSettings) {
@@ -510,6 +660,9 @@ TEST(IrcUrl, ReadsServerPortAndChannel) {
         {"irc://h/a%20b", std::nullopt},
         {"http://h/room", std::nullopt},
         {"irc://[::1/room", std::nullopt},
+        {"ircs://irc.example.net/room", IrcAddress{"irc.example.net", 6697, "#room", true}},
+        {"IRCS://h:7000/room", IrcAddress{"h", 7000, "#room", true}},
+        {"ircx://h/room", std::nullopt},
     };
     for (const UrlCase& c : cases) EXPECT_EQ(client::ParseIrcUrl(c.url), c.expected) << c.url;
 }

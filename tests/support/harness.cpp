@@ -41,7 +41,7 @@ Harness::Harness(HarnessOptions options)
     BotServices services{desktop_,
                          clock_,
                          settings_,
-                         pages_,
+                         options.fetcher != nullptr ? *options.fetcher : pages_,
                          [this] {
                              if (randoms.empty()) return 0.0;
                              const double r = randoms.front();

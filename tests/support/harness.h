@@ -35,6 +35,8 @@ struct HarnessOptions {
     std::string screen_name = "InfoBot";
     std::string room = "Lobby";
     bool start = true;  // run the start-up sequence in the constructor
+    // The web the bot fetches from; the canned pages of pages() when null.
+    PageFetcher* fetcher = nullptr;
 };
 
 // Writes bytes as the whole file at path; returns its bytes.

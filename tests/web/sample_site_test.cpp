@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/harness.h"
 #include "web/dictionary.h"
 #include "web/get_page.h"
 #include "web/horoscope.h"
@@ -67,6 +68,34 @@ TEST_F(SampleSite, NameMeanings) {
               "emily - [<b>Gender: </b>Female] [<b>Meaning: </b>Rival; eager] [<b>Origin: "
               "</b>Latin]");
     EXPECT_EQ(NameLookup(fetcher, host, "Zork"), "Name not found.");
+}
+
+// What --sample-pages does: every lookup that fetches reads the sample pages, whatever
+// sources the settings named before.
+TEST_F(SampleSite, TheWholeBotAnswersFromThem) {
+    testing::HarnessOptions options;
+    options.fetcher = &fetcher;
+    testing::Harness h(options);
+    h.AddMember("Bobby", "Bob,");
+    UsePageSources(h.settings(), host);
+    const struct Case {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {".weather 10001",
+         "New York, NY - Partly Cloudy, 72\u00BA Feels like 70\u00BA, wind is blowing From NW at 9 "
+         "Mph, Visibility is 10.0 miles"},
+        {".weather 99999", "Invalid zipcode"},
+        {".definition zephyr", "zephyr - a gentle breeze from the west"},
+        {".definition qqq", "Definition not found"},
+        {".antonyms happy", "[Antonyms for happy] - sad, unhappy, miserable, gloomy"},
+        {".synonyms qqq", "Synonyms not found"},
+    };
+    for (const Case& c : cases) {
+        h.Say("Bob", c.line);
+        EXPECT_EQ(h.Replies(), testing::Lines{c.reply}) << c.line;
+    }
+    EXPECT_EQ(h.log, testing::Lines{});
 }
 
 TEST_F(SampleSite, AnAddressOfNoSiteIsNotFound) {

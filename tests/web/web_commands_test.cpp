@@ -32,6 +32,10 @@ protected:
              }) {
             h.settings().Set(key, host);
         }
+        for (const char* key :
+             {"weather_source", "dictionary_source", "dictionary2_source", "thesaurus_source"}) {
+            h.settings().Set(key, "page");
+        }
         h.AddMember("Bobby", "Bob,");
     }
 

@@ -1,0 +1,176 @@
+// The IRC room's capability negotiation (IRCv3 CAP) and SASL login.
+
+#include <algorithm>
+
+#include "bot/text.h"
+#include "client/irc_numerics.h"
+#include "client/irc_room.h"
+#include "client/irc_text.h"
+
+namespace client {
+namespace {
+
+constexpr std::size_t kSaslChunk = 400;  // AUTHENTICATE carries at most this much
+
+unsigned Byte(char c) { return static_cast<unsigned char>(c); }
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (Byte(bytes[i]) << 16) | (Byte(bytes[i + 1]) << 8) | Byte(bytes[i + 2]);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = Byte(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= Byte(bytes[i + 1]) << 8;
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool Offered(const std::vector<std::string>& caps, std::string_view name) {
+    return std::find(caps.begin(), caps.end(), name) != caps.end();
+}
+
+}  // namespace
+
+bool IrcRoom::WantsSasl() const {
+    return !options_.sasl_password.empty() || !options_.tls.client_cert.empty();
+}
+
+void IrcRoom::HandleCap(const IrcMessage& m) {
+    if (m.params.size() < 3) return;
+    const std::string sub = infobot::UCase(m.params[1]);
+    const std::string& list = m.params.back();
+    if (sub == "LS") {
+        // "CAP * LS * :a b=c" continues on the next line; the last has no "*".
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t end = list.find(' ', i);
+            if (end == std::string::npos) end = list.size();
+            const std::string_view cap = std::string_view(list).substr(i, end - i);
+            if (!cap.empty()) offered_caps_.emplace_back(cap.substr(0, cap.find('=')));
+            i = end + 1;
+        }
+        const bool more = m.params.size() >= 4 && m.params[2] == "*";
+        if (!more && state_ == State::kRegistering && !caps_done_) RequestCaps();
+        return;
+    }
+    if (sub != "ACK" && sub != "NAK") return;
+    if (sub == "ACK") {
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t end = list.find(' ', i);
+            if (end == std::string::npos) end = list.size();
+            const std::string cap(std::string_view(list).substr(i, end - i));
+            i = end + 1;
+            if (cap == "echo-message") echo_message_ = true;
+            if (cap == "account-tag") account_tag_ = true;
+            if (cap == "extended-join") extended_join_ = true;
+            if (cap == "account-notify") account_notify_ = true;
+            if (cap == "sasl") sasl_ = true;
+        }
+    }
+    if (state_ != State::kRegistering) return;
+    if (sasl_ && WantsSasl() && !sasl_sent_) {
+        sasl_sent_ = true;
+        SendFirst("AUTHENTICATE", {options_.sasl_password.empty() ? "EXTERNAL" : "PLAIN"});
+        return;
+    }
+    if (WantsSasl() && !sasl_) {
+        log_("error: IRC: the server offers no SASL login; not joining without logging in");
+        Disconnect("not logged in");
+        return;
+    }
+    EndCaps();
+}
+
+void IrcRoom::RequestCaps() {
+    caps_done_ = true;
+    const bool account_caps = Offered(offered_caps_, "account-tag") ||
+                              Offered(offered_caps_, "account-notify") ||
+                              Offered(offered_caps_, "extended-join");
+    accounts_ = options_.identity == IrcIdentity::kAccounts ||
+                (options_.identity == IrcIdentity::kAuto && account_caps);
+    std::vector<std::string> wanted = {"echo-message", "multi-prefix"};
+    if (accounts_) {
+        for (const char* cap : {"account-tag", "extended-join", "account-notify"}) {
+            wanted.emplace_back(cap);
+        }
+    }
+    if (WantsSasl()) wanted.emplace_back("sasl");
+    std::string request;
+    for (const std::string& cap : wanted) {
+        if (!Offered(offered_caps_, cap)) continue;
+        if (!request.empty()) request += ' ';
+        request += cap;
+    }
+    if (request.empty()) {
+        if (WantsSasl()) {
+            log_("error: IRC: the server offers no SASL login; not joining without logging in");
+            Disconnect("not logged in");
+            return;
+        }
+        EndCaps();
+        return;
+    }
+    SendFirst("CAP", {"REQ", request});
+}
+
+void IrcRoom::EndCaps() { SendFirst("CAP", {"END"}); }
+
+void IrcRoom::HandleAuthenticate(const IrcMessage& m) {
+    if (m.params.empty() || m.params[0] != "+" || state_ != State::kRegistering) return;
+    if (options_.sasl_password.empty()) {
+        SendFirst("AUTHENTICATE", {"+"});  // EXTERNAL: the certificate says who we are
+        return;
+    }
+    const std::string user = options_.sasl_user.empty() ? base_nick_ : options_.sasl_user;
+    std::string payload = Base64(user + '\0' + user + '\0' + options_.sasl_password);
+    // Sent in chunks; a last chunk of exactly the chunk size is followed by "+".
+    for (std::size_t i = 0; i < payload.size(); i += kSaslChunk) {
+        SendFirst("AUTHENTICATE", {payload.substr(i, kSaslChunk)});
+    }
+    if (payload.size() % kSaslChunk == 0) SendFirst("AUTHENTICATE", {"+"});
+    std::fill(payload.begin(), payload.end(), '\0');
+}
+
+void IrcRoom::HandleSaslResult(const IrcMessage& m) {
+    namespace n = numeric;
+    const std::string& c = m.command;
+    if (c == n::kLoggedIn) {
+        // ":server 900 nick nick!user@host account :You are now logged in as account"
+        if (m.params.size() >= 3) own_account_ = m.params[2];
+        if (state_ == State::kRegistered) SetOwnName();
+        return;
+    }
+    if (c == n::kLoggedOut) {
+        own_account_.clear();
+        if (state_ == State::kRegistered) SetOwnName();
+        return;
+    }
+    if (state_ != State::kRegistering) return;
+    if (c == n::kSaslSuccess) {
+        log_("IRC: logged in" + (own_account_.empty() ? std::string() : " as " + own_account_));
+        EndCaps();
+        return;
+    }
+    if (c == n::kSaslAlready) {
+        EndCaps();
+        return;
+    }
+    // Refused: the reason is the server's; the bot stays out and tries again later.
+    log_("error: IRC: SASL login refused (" + c +
+         "): " + LogSafe(m.params.empty() ? std::string() : m.params.back()));
+    own_account_.clear();
+    Disconnect("not logged in");
+}
+
+}  // namespace client

@@ -1,0 +1,70 @@
+#pragma once
+
+// The byte stream under an IRC connection: TCP, or TLS over TCP with the server's
+// certificate and host name verified (OpenSSL). Non-blocking throughout: the caller polls.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace client {
+
+struct TlsOptions {
+    bool enabled = false;
+    // Certificates trusted for the server: this file when set, else the system's store.
+    std::string ca_file;
+    // A client certificate (for SASL EXTERNAL): PEM files of the certificate and its key.
+    std::string client_cert;
+    std::string client_key;
+};
+
+class IrcTransport {
+public:
+    enum class Progress { kPending, kReady, kFailed };
+
+    IrcTransport() = default;
+    ~IrcTransport();
+    IrcTransport(const IrcTransport&) = delete;
+    IrcTransport& operator=(const IrcTransport&) = delete;
+
+    // Starts connecting to host:port; false (with the reason in error) when it cannot start.
+    bool Open(const std::string& host, std::uint16_t port, const TlsOptions& tls,
+              std::string& error);
+    // Moves the connection and the TLS handshake on; kFailed sets error.
+    Progress Advance(std::string& error);
+    // Reads up to size bytes: the count read, 0 when nothing is there now, -1 when the
+    // connection has ended (error says why, or is empty for an orderly close).
+    ssize_t Read(char* buffer, std::size_t size, std::string& error);
+    // Writes up to size bytes: the count written (maybe 0 for now), or -1 with error.
+    ssize_t Write(const char* buffer, std::size_t size, std::string& error);
+    // Ends the sending side (a TLS close notify, then the TCP half-close).
+    void ShutdownWrite();
+    void Close();
+
+    bool open() const { return fd_ >= 0; }
+    // Returns whether bytes already received wait to be read (TLS keeps some in its buffer).
+    bool Buffered() const;
+    int fd() const { return fd_; }
+    // The poll events to wait for, given whether there is something to write.
+    short PollEvents(bool has_output) const;
+
+private:
+    Progress StartTls(std::string& error);
+    Progress Handshake(std::string& error);
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool tls_ = false;
+    bool want_write_ = false;  // TLS needs the socket writable to go on
+    std::string host_;
+    TlsOptions tls_options_;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    bool handshaken_ = false;
+};
+
+}  // namespace client

@@ -1,0 +1,202 @@
+#include "desktop/win32_desktop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bot/text.h"
+#include "desktop/chat_view_record.h"
+
+// windows.h comes last: it defines SendMessage, FindWindowEx and the message numbers as
+// macros, which would rename the interface above.
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef SendMessage
+#undef FindWindowEx
+#undef GetWindowText
+#undef GetWindowTextLength
+
+namespace desktop {
+namespace {
+
+HWND ToHwnd(Hwnd window) { return reinterpret_cast<HWND>(window); }
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(std::min<std::size_t>(utf8.size(), 1u << 30));
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
+    return out;
+}
+
+std::string Utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(std::min<std::size_t>(wide.size(), 1u << 28));
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), length, nullptr, nullptr);
+    }
+    return out;
+}
+
+// A window's text through its own WM_GETTEXT, as UTF-8.
+std::string MessageText(HWND window) {
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(copied, 0, length)));
+    return Utf8(text);
+}
+
+// A window's title, without a message to it, as UTF-8.
+std::string TitleText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+    return Utf8(text);
+}
+
+// Copies text into the caller's buffer of size bytes as the Win32 calls do: cut on a
+// character boundary, zero-terminated; returns the bytes copied.
+std::size_t CopyOut(const std::string& text, char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    const std::size_t n = infobot::Utf8PrefixLength(text, size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+}  // namespace
+
+Hwnd Win32Desktop::FindWindowEx(Hwnd parent, Hwnd child_after, std::string_view class_name) {
+    const std::wstring name = Wide(class_name);
+    // Parent 0 searches the top-level windows, as the bridge expects; HWND_MESSAGE-only
+    // windows are never meant.
+    return reinterpret_cast<Hwnd>(
+        FindWindowExW(ToHwnd(parent), ToHwnd(child_after), name.c_str(), nullptr));
+}
+
+LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wparam,
+                                  LParam lparam) {
+    const HWND hwnd = ToHwnd(window);
+    if (hwnd == nullptr || IsWindow(hwnd) == FALSE) return 0;
+    switch (message) {
+        case WM_SETTEXT: {
+            const std::wstring text =
+                Wide(lparam != 0 ? reinterpret_cast<const char*>(lparam) : "");
+            return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LResult>(MessageText(hwnd).size());
+        case WM_GETTEXT:
+            return static_cast<LResult>(
+                CopyOut(MessageText(hwnd), reinterpret_cast<char*>(lparam), wparam));
+        case CV_GETLINE:
+            if (lparam == 0 || wparam > UINT32_MAX) return 0;
+            return ReadLineRecord(window, static_cast<std::uint32_t>(wparam),
+                                  reinterpret_cast<ChatViewLine*>(lparam))
+                       ? 1
+                       : 0;
+        default:
+            return SendMessageW(hwnd, message, wparam, lparam);
+    }
+}
+
+bool Win32Desktop::ReadLineRecord(Hwnd view, std::uint32_t index, ChatViewLine* line) {
+    const auto address =
+        static_cast<std::uint64_t>(SendMessageW(ToHwnd(view), CV_GETLINERECORD, index, 0));
+    if (address == 0) return false;
+    ProcessId pid = 0;
+    GetWindowThreadProcessId(view, &pid);
+    const ProcessHandle process = OpenProcess(PROCESS_VM_READ, false, pid);
+    if (process == 0) return false;
+    std::uint32_t header[3] = {};
+    bool ok = ReadProcessMemory(process, address, header, sizeof header, nullptr) &&
+              header[0] == index && header[1] <= kLineRecordMaxField &&
+              header[2] <= kLineRecordMaxField;
+    std::string bytes;
+    if (ok) {
+        bytes.resize(std::size_t{header[1]} + header[2]);
+        ok = bytes.empty() || ReadProcessMemory(process, address + kLineRecordHeader, bytes.data(),
+                                                bytes.size(), nullptr);
+    }
+    CloseHandle(process);
+    if (!ok) return false;
+    line->sender = infobot::DecodeText(std::string_view(bytes).substr(0, header[1]));
+    line->text = infobot::DecodeText(std::string_view(bytes).substr(header[1]));
+    return true;
+}
+
+int Win32Desktop::GetWindowTextLength(Hwnd window) {
+    return static_cast<int>(TitleText(ToHwnd(window)).size());
+}
+
+int Win32Desktop::GetWindowText(Hwnd window, char* buffer, int max_count) {
+    if (max_count <= 0) return 0;
+    return static_cast<int>(
+        CopyOut(TitleText(ToHwnd(window)), buffer, static_cast<std::size_t>(max_count)));
+}
+
+std::uint32_t Win32Desktop::GetWindowThreadProcessId(Hwnd window, ProcessId* process_id) {
+    DWORD pid = 0;
+    const DWORD thread = ::GetWindowThreadProcessId(ToHwnd(window), &pid);
+    if (process_id != nullptr) *process_id = thread == 0 ? 0 : pid;
+    return thread;
+}
+
+ProcessHandle Win32Desktop::OpenProcess(std::uint32_t access, bool inherit, ProcessId id) {
+    return reinterpret_cast<ProcessHandle>(::OpenProcess(access, inherit ? TRUE : FALSE, id));
+}
+
+bool Win32Desktop::ReadProcessMemory(ProcessHandle process, std::uint64_t address, void* buffer,
+                                     std::size_t size, std::size_t* bytes_read) {
+    SIZE_T read = 0;
+    const bool ok =
+        ::ReadProcessMemory(reinterpret_cast<HANDLE>(process), reinterpret_cast<LPCVOID>(address),
+                            buffer, size, &read) != FALSE &&
+        read == size;
+    if (bytes_read != nullptr) *bytes_read = ok ? size : 0;
+    return ok;
+}
+
+bool Win32Desktop::CloseHandle(ProcessHandle handle) {
+    return handle != 0 && ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != FALSE;
+}
+
+void Win32Desktop::Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    std::vector<TimerId> ids;
+    ids.reserve(timers_.size());
+    for (const auto& [id, tick] : timers_) ids.push_back(id);
+    for (const TimerId id : ids) {
+        const auto it = timers_.find(id);
+        if (it == timers_.end()) continue;
+        const auto tick = it->second;
+        tick();
+    }
+}
+
+TimerId Win32Desktop::SetTimer(std::function<void()> tick) {
+    const TimerId id = next_timer_++;
+    timers_[id] = std::move(tick);
+    return id;
+}
+
+void Win32Desktop::KillTimer(TimerId id) { timers_.erase(id); }
+
+}  // namespace desktop

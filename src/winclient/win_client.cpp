@@ -1,0 +1,507 @@
+// winclient.exe: a chat client for the bot to sit beside on a real Windows desktop. It builds
+// the window tree, entry records and transcript protocol of desktop/client_layout.h and
+// desktop/chat_view_record.h with real windows, and its room is the local room, driven
+// through standard input the way the console drives it:
+//
+//   /as NAME      later lines are said by NAME          /enter NAME, /leave NAME
+//   /quit         closes the client (as does the end of the input)
+//   anything else is said in the room
+//
+// Every line the room window shows is written to standard output as "sender: text".
+// Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/text.h"
+#include "client/local_room.h"
+#include "desktop/chat_view_record.h"
+#include "desktop/client_layout.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+namespace layout = desktop::layout;
+
+constexpr UINT kInputLine = WM_APP + 1;  // a line waits in the input queue
+constexpr UINT kInputEnded = WM_APP + 2;
+constexpr std::size_t kScrollback = 2000;
+// The entry records live in one region below 4 GB, rebuilt whenever the people change.
+constexpr std::size_t kRecordRegion = std::size_t{1} << 20;
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
+    return out;
+}
+
+std::string Utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), length, nullptr, nullptr);
+    }
+    return out;
+}
+
+std::string WindowTextOf(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return Utf8(text);
+}
+
+// Reserves and commits size bytes at the first free address below 4 GB.
+char* LowAlloc(std::size_t size) {
+    for (std::uintptr_t at = 0x10000000; at < 0xF0000000; at += 0x01000000) {
+        void* block = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT,
+                                   PAGE_READWRITE);
+        if (block != nullptr) return static_cast<char*>(block);
+    }
+    return nullptr;
+}
+
+// Lines read from standard input on their own thread, handed to the window thread.
+class InputQueue {
+public:
+    void Push(std::string line) {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    bool Pop(std::string* line) {
+        const std::lock_guard lock(mutex_);
+        if (lines_.empty()) return false;
+        *line = std::move(lines_.front());
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+};
+
+class WinClient final : public client::RoomEvents {
+public:
+    WinClient(std::string screen_name, std::string room)
+        : screen_name_(std::move(screen_name)), room_(std::move(room)) {}
+
+    bool Create();
+    int Run();
+
+    // RoomEvents
+    void OnSignedOn(const std::string& screen_name) override;
+    void OnJoined(const std::string& room_title) override;
+    void OnLine(const std::string& sender, const std::string& text) override;
+    void OnPeople(const std::vector<std::string>& people) override;
+
+    static WinClient* instance;
+
+private:
+    static LRESULT CALLBACK FrameProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ChildProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PlainProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK KeywordProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ViewProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK IconProc(HWND, UINT, WPARAM, LPARAM);
+
+    bool RegisterClasses();
+    HWND Child(const char* class_name, HWND parent, DWORD style, int x, int y, int cx, int cy,
+               const std::string& text = "");
+    HWND MdiChild(const std::string& title);
+    void CreateChatWindow();
+    void HandleInput(const std::string& raw);
+    void PressIcon(int icon);
+    void GoKeyword(const std::string& text);
+    void RebuildRecords();
+    LRESULT ViewMessage(UINT message, WPARAM wparam);
+
+    std::string screen_name_;
+    std::string room_;
+    client::LocalRoom service_{room_};
+    InputQueue input_;
+    HINSTANCE instance_ = GetModuleHandleW(nullptr);
+    WNDPROC edit_proc_ = nullptr, listbox_proc_ = nullptr, static_proc_ = nullptr;
+    WNDPROC keyword_edit_proc_ = nullptr;
+    HWND frame_ = nullptr, mdi_ = nullptr, keyword_ = nullptr, welcome_ = nullptr;
+    HWND chat_ = nullptr, input_box_ = nullptr, view_ = nullptr, list_ = nullptr, count_ = nullptr;
+    std::string speaker_ = "Guest";
+    std::vector<std::string> people_;
+    std::set<std::string> ignored_;  // lower-cased
+    int pressed_icon_ = 0;
+    char* records_ = nullptr;
+    // Transcript records (chat_view_record.h) of the lines the view holds.
+    std::deque<std::vector<char>> transcript_;
+    std::uint32_t first_index_ = 0;
+};
+
+WinClient* WinClient::instance = nullptr;
+
+bool WinClient::RegisterClasses() {
+    const auto own = [&](const char* name, WNDPROC proc, int brush) {
+        const std::wstring class_name = Wide(name);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = instance_;
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(brush + 1));
+        wc.lpszClassName = class_name.c_str();
+        return RegisterClassExW(&wc) != 0;
+    };
+    // A copy of a system class under the client's name, with its own procedure or not.
+    const auto copy = [&](const wchar_t* base, const char* name, WNDPROC proc, WNDPROC* original) {
+        const std::wstring class_name = Wide(name);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        if (GetClassInfoExW(nullptr, base, &wc) == FALSE) return false;
+        *original = wc.lpfnWndProc;
+        if (proc != nullptr) wc.lpfnWndProc = proc;
+        wc.hInstance = instance_;
+        wc.lpszClassName = class_name.c_str();
+        return RegisterClassExW(&wc) != 0;
+    };
+    return own(layout::kFrameClass, FrameProc, COLOR_APPWORKSPACE) &&
+           own(layout::kChildClass, ChildProc, COLOR_BTNFACE) &&
+           own(layout::kToolbarClass, PlainProc, COLOR_BTNFACE) &&
+           own(layout::kToolbarInnerClass, PlainProc, COLOR_BTNFACE) &&
+           own(layout::kComboboxClass, PlainProc, COLOR_BTNFACE) &&
+           own(desktop::kChatViewClass, ViewProc, COLOR_WINDOW) &&
+           own(layout::kIconClass, IconProc, COLOR_BTNSHADOW) &&
+           copy(L"EDIT", layout::kInputClass, InputProc, &edit_proc_) &&
+           copy(L"LISTBOX", layout::kListboxClass, nullptr, &listbox_proc_) &&
+           copy(L"STATIC", layout::kStaticClass, nullptr, &static_proc_);
+}
+
+HWND WinClient::Child(const char* class_name, HWND parent, DWORD style, int x, int y, int cx,
+                      int cy, const std::string& text) {
+    return CreateWindowExW(0, Wide(class_name).c_str(), Wide(text).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent, nullptr, instance_,
+                           nullptr);
+}
+
+HWND WinClient::MdiChild(const std::string& title) {
+    return CreateMDIWindowW(Wide(layout::kChildClass).c_str(), Wide(title).c_str(),
+                            WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 560, 300, mdi_, instance_, 0);
+}
+
+bool WinClient::Create() {
+    instance = this;
+    records_ = LowAlloc(kRecordRegion);
+    if (records_ == nullptr || !RegisterClasses()) return false;
+    frame_ =
+        CreateWindowExW(0, Wide(layout::kFrameClass).c_str(), Wide(layout::kFrameTitle).c_str(),
+                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 20, 640, 420,
+                        nullptr, nullptr, instance_, nullptr);
+    if (frame_ == nullptr || mdi_ == nullptr) return false;
+    const HWND toolbar = Child(layout::kToolbarClass, frame_, 0, 0, 0, 640, 30);
+    const HWND inner = Child(layout::kToolbarInnerClass, toolbar, 0, 0, 0, 640, 30);
+    const HWND combo = Child(layout::kComboboxClass, inner, 0, 300, 3, 300, 24);
+    keyword_ = Child(layout::kEditClass, combo, WS_BORDER | ES_AUTOHSCROLL, 0, 0, 300, 24);
+    if (keyword_ == nullptr) return false;
+    keyword_edit_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(keyword_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeywordProc)));
+    service_.SignOn(screen_name_, *this);
+    return chat_ != nullptr && welcome_ != nullptr;
+}
+
+int WinClient::Run() {
+    std::thread reader([this] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            input_.Push(line);
+            PostMessageW(frame_, kInputLine, 0, 0);
+        }
+        PostMessageW(frame_, kInputEnded, 0, 0);
+    });
+    reader.detach();  // it may sit in a read until the process ends
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (TranslateMDISysAccel(mdi_, &msg) == FALSE) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+void WinClient::HandleInput(const std::string& raw) {
+    const std::string line = infobot::DecodeText(raw);
+    const auto argument = [&](std::string_view command) -> std::optional<std::string> {
+        if (line == command) return std::string();
+        if (infobot::StartsWith(line, std::string(command) + " ")) {
+            return infobot::TrimBlanks(line.substr(command.size() + 1));
+        }
+        return std::nullopt;
+    };
+    if (const auto name = argument("/as")) {
+        if (!name->empty()) speaker_ = *name;
+    } else if (const auto entering = argument("/enter")) {
+        if (!entering->empty()) service_.Enter(*entering);
+    } else if (const auto leaving = argument("/leave")) {
+        if (!leaving->empty()) service_.Leave(*leaving);
+    } else if (line == "/quit") {
+        DestroyWindow(frame_);
+    } else if (!line.empty()) {
+        service_.SayAs(speaker_, line);
+    }
+}
+
+void WinClient::OnSignedOn(const std::string& screen_name) {
+    screen_name_ = screen_name;
+    const std::string title = layout::kWelcomePrefix + screen_name + "!";
+    if (welcome_ == nullptr) {
+        welcome_ = MdiChild(title);
+    } else {
+        SetWindowTextW(welcome_, Wide(title).c_str());
+    }
+}
+
+void WinClient::OnJoined(const std::string& room_title) {
+    room_ = room_title;
+    CreateChatWindow();
+}
+
+void WinClient::CreateChatWindow() {
+    if (chat_ != nullptr) SendMessageW(mdi_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(chat_), 0);
+    chat_ = input_box_ = view_ = list_ = count_ = nullptr;
+    people_.clear();
+    // A new room window starts with an empty transcript; line indices keep counting.
+    first_index_ += static_cast<std::uint32_t>(transcript_.size());
+    transcript_.clear();
+    chat_ = MdiChild(room_);
+    if (chat_ == nullptr) return;
+    input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 215, 380, 24);
+    list_ = Child(layout::kListboxClass, chat_, WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 390,
+                  5, 150, 180);
+    count_ = Child(layout::kStaticClass, chat_, 0, 390, 190, 150, 20, "0 people here");
+    for (int icon = 1; icon <= layout::kIconCount; ++icon) {
+        Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 245, 24, 20);
+    }
+    // Each icon learns its number from its place among its siblings, in the order a window
+    // search meets them.
+    int number = 0;
+    const std::wstring icon_class = Wide(layout::kIconClass);
+    for (HWND icon = FindWindowExW(chat_, nullptr, icon_class.c_str(), nullptr); icon != nullptr;
+         icon = FindWindowExW(chat_, icon, icon_class.c_str(), nullptr)) {
+        SetWindowLongPtrW(icon, GWLP_USERDATA, ++number);
+    }
+    // The transcript view comes last: once it is there, the room window is whole.
+    view_ = Child(desktop::kChatViewClass, chat_, WS_BORDER, 5, 5, 380, 205);
+    SendMessageW(mdi_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(chat_), 0);
+}
+
+void WinClient::OnLine(const std::string& sender, const std::string& text) {
+    if (chat_ == nullptr || ignored_.contains(infobot::LCase(sender))) return;
+    const std::uint32_t index = first_index_ + static_cast<std::uint32_t>(transcript_.size());
+    const std::uint32_t header[3] = {index, static_cast<std::uint32_t>(sender.size()),
+                                     static_cast<std::uint32_t>(text.size())};
+    std::vector<char> record(desktop::kLineRecordHeader + sender.size() + text.size());
+    std::memcpy(record.data(), header, sizeof header);
+    std::memcpy(record.data() + desktop::kLineRecordHeader, sender.data(), sender.size());
+    std::memcpy(record.data() + desktop::kLineRecordHeader + sender.size(), text.data(),
+                text.size());
+    transcript_.push_back(std::move(record));
+    if (transcript_.size() > kScrollback) {
+        transcript_.pop_front();
+        ++first_index_;
+    }
+    std::cout << sender << ": " << text << "\n" << std::flush;
+}
+
+void WinClient::OnPeople(const std::vector<std::string>& people) {
+    people_ = people;
+    RebuildRecords();
+    SetWindowTextW(count_, Wide(std::to_string(people_.size()) + " people here").c_str());
+}
+
+void WinClient::RebuildRecords() {
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    std::memset(records_, 0, kRecordRegion);
+    const std::size_t block_size = layout::kNameOffset + layout::kNameField;
+    std::size_t used = 0;
+    for (const std::string& name : people_) {
+        // A person beyond the region's room is listed without a record (item data 0).
+        char* record = nullptr;
+        if (used + layout::kRecordSize + block_size <= kRecordRegion) {
+            record = records_ + used;
+            char* block = record + layout::kRecordSize;
+            used += layout::kRecordSize + block_size;
+            const std::string stored = layout::StoredName(name);
+            std::memcpy(block + layout::kNameOffset, stored.data(), stored.size());
+            const auto address =
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block));
+            std::memcpy(record + layout::kRecordNamePointer, &address, sizeof address);
+        }
+        const LRESULT item =
+            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+        SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(item),
+                     reinterpret_cast<LPARAM>(record));
+    }
+}
+
+void WinClient::PressIcon(int icon) {
+    const LRESULT selected = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= people_.size()) return;
+    const std::string name = people_[static_cast<std::size_t>(selected)];
+    if (icon == layout::kIgnoreIcon) {
+        // The ignore button switches: a second press takes the ignore back.
+        const std::string key = infobot::LCase(name);
+        if (ignored_.erase(key) == 0) ignored_.insert(key);
+    } else if (icon == layout::kEjectIcon) {
+        service_.Eject(name);
+    }
+}
+
+void WinClient::GoKeyword(const std::string& text) {
+    // Only private-room addresses lead anywhere in this client; the blank typed before
+    // Enter is not part of the room's name.
+    const std::string trimmed = infobot::TrimBlanks(text);
+    if (!infobot::StartsWith(trimmed, layout::kPrivateRoomPrefix)) return;
+    const std::string room = trimmed.substr(std::strlen(layout::kPrivateRoomPrefix));
+    if (!room.empty()) service_.Join(room);
+}
+
+LRESULT WinClient::ViewMessage(UINT message, WPARAM wparam) {
+    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
+    switch (message) {
+        case desktop::CV_GETNEXTINDEX:
+            return next;
+        case desktop::CV_GETFIRSTINDEX:
+            return first_index_;
+        case desktop::CV_GETLINERECORD:
+            if (wparam < first_index_ || wparam >= next) return 0;
+            return reinterpret_cast<LRESULT>(transcript_[wparam - first_index_].data());
+        default:
+            return 0;  // CV_GETLINE's pointer means nothing across processes
+    }
+}
+
+LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    WinClient* self = instance;
+    switch (message) {
+        case WM_CREATE: {
+            CLIENTCREATESTRUCT ccs{nullptr, 1000};
+            self->mdi_ =
+                CreateWindowExW(0, L"MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
+                                0, 30, 640, 360, window, nullptr, self->instance_, &ccs);
+            break;
+        }
+        case kInputLine: {
+            std::string line;
+            while (self->input_.Pop(&line)) self->HandleInput(line);
+            return 0;
+        }
+        case kInputEnded:
+            DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefFrameProcW(window, self->mdi_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::ChildProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefMDIChildProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::PlainProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::InputProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    WinClient* self = instance;
+    if (message == WM_CHAR && wparam == VK_RETURN) {
+        // Enter sends the box's text to the room and empties the box.
+        const std::string text = WindowTextOf(window);
+        SetWindowTextW(window, L"");
+        if (!text.empty()) self->service_.Say(text);
+        return 0;
+    }
+    return CallWindowProcW(self->edit_proc_, window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::KeywordProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    WinClient* self = instance;
+    if (message == WM_CHAR && wparam == VK_RETURN) {
+        const std::string text = WindowTextOf(window);
+        SetWindowTextW(window, L"");
+        self->GoKeyword(text);
+        return 0;
+    }
+    return CallWindowProcW(self->keyword_edit_proc_, window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message >= desktop::CV_GETNEXTINDEX && message <= desktop::CV_GETLINERECORD) {
+        return instance->ViewMessage(message, wparam);
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WinClient::IconProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    WinClient* self = instance;
+    const int icon = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_LBUTTONDOWN) {
+        self->pressed_icon_ = icon;
+        return 0;
+    }
+    if (message == WM_KEYUP && wparam == VK_SPACE) {
+        if (self->pressed_icon_ == icon) self->PressIcon(icon);
+        self->pressed_icon_ = 0;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string name = "InfoBot", room = "Lobby";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--name" && i + 1 < argc) {
+            name = infobot::DecodeText(argv[++i]);
+        } else if (arg == "--room" && i + 1 < argc) {
+            room = infobot::DecodeText(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: winclient [--name SCREEN_NAME] [--room ROOM]\n");
+            return 2;
+        }
+    }
+    WinClient client(name, room);
+    if (!client.Create()) {
+        std::fprintf(stderr, "winclient: cannot create the client's windows (error %lu)\n",
+                     GetLastError());
+        return 1;
+    }
+    return client.Run();
+}

@@ -1,0 +1,33 @@
+# The Windows build: the bot's libraries on the real window system, without Qt, libcurl,
+# cpp-httplib or IRC. Files named win32_* replace their POSIX namesakes, left out here by
+# name patterns.
+function(infobot_windows_library name dir)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(posix_only IN LISTS ARGN)
+        list(FILTER sources EXCLUDE REGEX "/${posix_only}$")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE infobot_warnings)
+endfunction()
+
+# The programs sit together, so a test finds the client beside it and the package is one folder.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# mingw-w64 offers localtime_r only on request.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+
+infobot_windows_library(infobot_bot bot data_files\\.cpp)
+
+infobot_windows_library(infobot_desktop desktop)
+target_link_libraries(infobot_desktop PRIVATE infobot_bot)
+
+infobot_windows_library(infobot_client client room_service\\.cpp irc_.*)
+target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
+
+infobot_windows_library(infobot_aol aol)
+target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_bot)
+
+# The chat client the bot is tested beside.
+add_executable(winclient winclient/win_client.cpp)
+target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)

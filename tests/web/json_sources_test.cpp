@@ -1,0 +1,340 @@
+#include "web/json_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "web/get_page.h"
+#include "web/live_samples.h"
+#include "web/page_server.h"
+
+namespace infobot {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Harness;
+using testing::Lines;
+
+// What the services answer, by path; anything else is a 404 with an empty object.
+using Answers = std::map<std::string, PageResponse>;
+
+PageResponse Json(std::string body, int status = 200) {
+    return {status, std::move(body), "application/json"};
+}
+
+const std::string kHuge(std::size_t{5} << 20, ' ');
+
+// The whole bot, its live sources all served by one loopback server.
+class LiveSources : public ::testing::Test {
+protected:
+    LiveSources()
+        : server_([this](const PageRequest& request) { return Answer(request); }),
+          web_(FetchLimits{5'000ms, 5s, std::size_t{4} << 20, 5'000ms}),
+          h(WithFetcher(web_)) {
+        for (const char* key : {"zip_geocoder_url", "forecast_url", "dictionaryapi_url",
+                                "wiktionary_url", "datamuse_url"}) {
+            h.settings().Set(key, "http://" + server_.host());
+        }
+        h.AddMember("Bobby", "Bob,");
+    }
+
+    static testing::HarnessOptions WithFetcher(PageFetcher& fetcher) {
+        testing::HarnessOptions options;
+        options.fetcher = &fetcher;
+        return options;
+    }
+
+    // Says line with the services answering answers; returns the replies. The log's
+    // warnings are in warnings.
+    Lines Ask(const std::string& line, Answers answers) {
+        {
+            const std::lock_guard lock(mutex_);
+            answers_ = std::move(answers);
+            requests_.clear();
+        }
+        h.log.clear();
+        h.Say("Bob", line);
+        warnings.clear();
+        for (const std::string& entry : h.log) {
+            if (entry.starts_with("warning: ")) warnings += entry + "\n";
+        }
+        return h.Replies();
+    }
+
+    std::vector<PageRequest> Requests() {
+        const std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    std::string warnings;
+
+private:
+    PageResponse Answer(const PageRequest& request) {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        const auto it = answers_.find(request.path);
+        return it == answers_.end() ? Json("{}", 404) : it->second;
+    }
+
+    std::mutex mutex_;
+    Answers answers_;
+    std::vector<PageRequest> requests_;
+    PageServer server_;
+    CurlFetcher web_;
+
+protected:
+    Harness h;
+};
+
+struct Case {
+    const char* name;
+    std::string line;
+    Answers answers;
+    Lines replies;
+    const char* warning;  // a part of the log's warnings; empty for none
+};
+
+void Check(const std::string& warnings, const Case& c, const Lines& replies) {
+    EXPECT_EQ(replies, c.replies) << c.name;
+    if (std::string(c.warning).empty()) {
+        EXPECT_EQ(warnings, "") << c.name;
+    } else {
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << c.name << ": " << warnings;
+    }
+}
+
+TEST_F(LiveSources, Weather) {
+    const std::string zip = "/us/10001";
+    const std::string now = "/v1/forecast";
+    const std::string did_not_answer = "Bob, the weather service did not answer.";
+    const Case cases[] = {
+        {"found",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)}, {now, Json(testing::kOpenMeteoFound)}},
+         {"New York City, NY - Partly cloudy, 72\u00BA Feels like 70\u00BA, wind is blowing "
+          "From NW at 9 Mph, Visibility is 10.0 miles"},
+         ""},
+        {"unknown zip code", ".weather 99999", {}, {"Invalid zipcode"}, ""},
+        {"a percent sign, after the fetch",
+         ".weather 10001%",
+         {{"/us/10001%", Json(testing::kZippopotamFound)}, {now, Json(testing::kOpenMeteoFound)}},
+         {"Invalid zipcode"},
+         ""},
+        {"no places",
+         ".weather 10001",
+         {{zip, Json(R"({"places": []})")}},
+         {"Invalid zipcode"},
+         ""},
+        {"missing values show a blank",
+         ".weather 10001",
+         {{zip, Json(R"({"places": [{"latitude": "40.7", "longitude": -74}]})")},
+          {now, Json(R"({"current": {"temperature_2m": -3.6, "weather_code": 1234,
+                         "wind_speed_10m": 0.2, "visibility": "far"}})")}},
+         {" ,  -  , -4\u00BA Feels like  \u00BA, wind is blowing Calm, Visibility is  "},
+         ""},
+        {"other units",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)},
+          {now, Json(R"({"current_units": {"wind_speed_10m": "km/h", "visibility": "ft"},
+                         "current": {"temperature_2m": 50, "apparent_temperature": 48,
+                                     "weather_code": 95, "wind_speed_10m": 16.1,
+                                     "visibility": 2640}})")}},
+         {"New York City, NY - Thunderstorm, 50\u00BA Feels like 48\u00BA, wind is blowing "
+          "10 Mph, Visibility is 0.5 miles"},
+         ""},
+        {"no coordinates",
+         ".weather 10001",
+         {{zip, Json(R"({"places": [{"place name": "Nowhere", "latitude": "north"}]})")}},
+         {did_not_answer},
+         "no coordinates"},
+        {"forecast malformed",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)}, {now, Json(R"({"current": {"temp)")}},
+         {did_not_answer},
+         "weather: 127.0.0.1:"},
+        {"forecast without current conditions",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)}, {now, Json(R"([1, 2, 3])")}},
+         {did_not_answer},
+         "no current conditions"},
+        {"geocoder error status",
+         ".weather 10001",
+         {{zip, Json(R"({"error": "busy"})", 503)}},
+         {did_not_answer},
+         "HTTP status 503"},
+        {"forecast error status",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)},
+          {now, Json(R"({"error": true, "reason": "bad"})", 400)}},
+         {did_not_answer},
+         "HTTP status 400"},
+        {"huge answer",
+         ".weather 10001",
+         {{zip, Json(testing::kZippopotamFound)}, {now, Json(kHuge)}},
+         {did_not_answer},
+         "larger than"},
+        {"html instead of json",
+         ".weather 10001",
+         {{zip, {200, "<html><title>Down</title></html>", "text/html"}}},
+         {did_not_answer},
+         "not well-formed JSON"},
+    };
+    for (const Case& c : cases) {
+        const Lines replies = Ask(c.line, c.answers);
+        Check(warnings, c, replies);
+    }
+}
+
+TEST_F(LiveSources, WeatherAsksForFahrenheitAndMilesAtThePlace) {
+    Ask(".weather 10001", {{"/us/10001", Json(testing::kZippopotamFound)},
+                           {"/v1/forecast", Json(testing::kOpenMeteoFound)}});
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].params.at("latitude"), "40.7484");
+    EXPECT_EQ(requests[1].params.at("longitude"), "-73.9967");
+    EXPECT_EQ(requests[1].params.at("temperature_unit"), "fahrenheit");
+    EXPECT_EQ(requests[1].params.at("wind_speed_unit"), "mph");
+    // The services are asked with the bot's name, unlike the page formats.
+    EXPECT_EQ(requests[0].headers.at("user-agent"), "infobot/1.0 (chat-room info bot)");
+}
+
+TEST_F(LiveSources, Definition) {
+    const std::string first = "/api/v2/entries/en/";
+    const std::string second = "/api/rest_v1/page/definition/";
+    const std::string long_text(5000, 'x');
+    const Case cases[] = {
+        {"first dictionary, as typed, first sentence",
+         ".definition Apple",
+         {{first + "Apple", Json(testing::kDictionaryApiFound)}},
+         {"<a href=https://en.wiktionary.org/wiki/apple>Apple</a> - A common, round fruit "
+          "produced by the tree Malus domestica."},
+         ""},
+        {"second dictionary when the first does not know the word",
+         ".definition zephyr",
+         {{first + "zephyr", Json(testing::kDictionaryApiNotFound, 404)},
+          {second + "zephyr", Json(testing::kWiktionaryFound)}},
+         {"zephyr - A west wind; a gentle & pleasant breeze"},
+         ""},
+        {"neither knows it", ".definition qqq", {}, {"Definition not found"}, ""},
+        {"first without senses, second malformed",
+         ".definition odd",
+         {{first + "odd", Json(R"([{"word": "odd", "meanings": [{"definitions": []}]}])")},
+          {second + "odd", Json("{\"en\": [")}},
+         {"Definition not found"},
+         "not well-formed JSON"},
+        {"no page named: the word without a link",
+         ".definition apple",
+         {{first + "apple",
+           Json(R"([{"meanings": [{"definitions": [{"definition": "A <b>fruit</b>"}]}],
+                     "sourceUrls": ["javascript:void", "https://x.test/a b"]}])")}},
+         {"apple - A &lt;b&gt;fruit&lt;/b&gt;"},
+         ""},
+        {"a long definition is cut",
+         ".definition apple",
+         {{first + "apple",
+           Json(R"([{"meanings": [{"definitions": [{"definition": ")" + long_text + R"("}]}]}])")}},
+         // (sent wrapped, as every reply over 232 characters is)
+         {"<font color=#fefcfe><i <font color=#0000ff>apple - " + long_text.substr(0, 400) +
+          "<font color=#fefcfe> > ."},
+         ""},
+        {"first dictionary malformed: nothing",
+         ".definition apple",
+         {{first + "apple", Json("[{")}},
+         {},
+         "definition: 127.0.0.1:"},
+        {"first dictionary error status: nothing",
+         ".definition apple",
+         {{first + "apple", Json("{}", 500)}},
+         {},
+         "HTTP status 500"},
+        {"first dictionary huge: nothing",
+         ".definition apple",
+         {{first + "apple", Json(kHuge)}},
+         {},
+         "larger than"},
+    };
+    for (const Case& c : cases) {
+        const Lines replies = Ask(c.line, c.answers);
+        Check(warnings, c, replies);
+    }
+}
+
+TEST_F(LiveSources, Thesaurus) {
+    std::string many = "[";
+    for (int i = 0; i < 1000; ++i)
+        many +=
+            (i ? "," : "") + std::string(R"({"word":"w)") + std::to_string(i) + R"(","score":1})";
+    many += "]";
+    std::string twenty = "[Synonyms for big] - w0";
+    for (int i = 1; i < 20; ++i) twenty += ", w" + std::to_string(i);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Case cases[] = {
+        {"synonyms",
+         ".synonyms happy",
+         {{"/words", Json(testing::kDatamuseSynonyms)}},
+         {"[Synonyms for happy] - glad, felicitous, well-chosen"},
+         ""},
+        {"antonyms",
+         ".antonyms Happy",
+         {{"/words", Json(testing::kDatamuseAntonyms)}},
+         {"[Antonyms for Happy] - unhappy"},
+         ""},
+        {"none known", ".synonyms qqq", {{"/words", Json("[]")}}, {"Synonyms not found"}, ""},
+        {"entries without words",
+         ".antonyms qqq",
+         {{"/words", Json(R"([{"score": 3}, {"word": 7}, "x", {"word": "  "}])")}},
+         {"Antonyms not found"},
+         ""},
+        {"many words: the first twenty", ".synonyms big", {{"/words", Json(many)}}, {twenty}, ""},
+        {"deeply nested", ".synonyms deep", {{"/words", Json(deep)}}, {"Synonyms not found"}, ""},
+        {"not a list: nothing",
+         ".synonyms happy",
+         {{"/words", Json(R"({"word": "glad"})")}},
+         {},
+         "not a list of words"},
+        {"malformed: nothing",
+         ".synonyms happy",
+         {{"/words", Json("[{\"word\":")}},
+         {},
+         "not well-formed JSON"},
+        {"down: nothing", ".synonyms happy", {{"/words", Json("", 502)}}, {}, "HTTP status 502"},
+    };
+    for (const Case& c : cases) {
+        const Lines replies = Ask(c.line, c.answers);
+        Check(warnings, c, replies);
+    }
+    Ask(".antonyms happy", {});
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params.at("rel_ant"), "happy");
+}
+
+TEST_F(LiveSources, AnUnknownSourceIsLoggedAndAnswersAsNoPage) {
+    h.settings().Set("thesaurus_source", "thesaurus.com");
+    EXPECT_EQ(Ask(".synonyms happy", {}), Lines{});
+    EXPECT_NE(warnings.find("thesaurus_source: no source is called \"thesaurus.com\""),
+              std::string::npos)
+        << warnings;
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST(JsonSources, CompassWeatherCodesAndPlainText) {
+    EXPECT_EQ(CompassPoint(0), "N");
+    EXPECT_EQ(CompassPoint(11.2), "N");
+    EXPECT_EQ(CompassPoint(11.3), "NNE");
+    EXPECT_EQ(CompassPoint(359), "N");
+    EXPECT_EQ(CompassPoint(-90), "W");
+    EXPECT_EQ(CompassPoint(225), "SW");
+    EXPECT_EQ(WeatherCodeText(0), "Clear sky");
+    EXPECT_EQ(WeatherCodeText(99), "Thunderstorm with heavy hail");
+    EXPECT_EQ(WeatherCodeText(4), "");
+    EXPECT_EQ(PlainText("A <i>cold</i>\n north&nbsp;wind <span>.</span>"), "A cold north wind.");
+    EXPECT_EQ(PlainText("<a href=\"x\">a &lt;b&gt; &amp;c &unknown;"), "a <b> &c &unknown;");
+}
+
+}  // namespace
+}  // namespace infobot

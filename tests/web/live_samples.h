@@ -1,0 +1,119 @@
+#pragma once
+
+// One answer of each key-free service the lookups read, written for these tests from the
+// services' documented formats (values made up; only the shapes matter).
+
+namespace infobot::testing {
+
+// Zippopotam.us, "GET /us/10001": the format shown on zippopotam.us and in the
+// Zippopotamus project's README (fields "post code", "country", "country abbreviation",
+// "places" with "place name", "longitude", "state", "state abbreviation", "latitude";
+// coordinates as text). An unknown code is answered 404 with "{}".
+inline constexpr char kZippopotamFound[] = R"({
+  "post code": "10001",
+  "country": "United States",
+  "country abbreviation": "US",
+  "places": [
+    {
+      "place name": "New York City",
+      "longitude": "-73.9967",
+      "state": "New York",
+      "state abbreviation": "NY",
+      "latitude": "40.7484"
+    }
+  ]
+})";
+
+// Open-Meteo, "GET /v1/forecast?latitude=..&longitude=..&current=...": the format of the
+// forecast API's documentation (open-meteo.com/en/docs): "current" holds the asked
+// variables, "current_units" their units; weather_code is a WMO code (2: partly cloudy).
+inline constexpr char kOpenMeteoFound[] = R"({
+  "latitude": 40.74626,
+  "longitude": -73.99,
+  "generationtime_ms": 0.05,
+  "utc_offset_seconds": 0,
+  "timezone": "GMT",
+  "timezone_abbreviation": "GMT",
+  "elevation": 15.0,
+  "current_units": {
+    "time": "iso8601",
+    "interval": "seconds",
+    "temperature_2m": "°F",
+    "apparent_temperature": "°F",
+    "weather_code": "wmo code",
+    "wind_speed_10m": "mp/h",
+    "wind_direction_10m": "°",
+    "visibility": "m"
+  },
+  "current": {
+    "time": "2026-12-15T07:45",
+    "interval": 900,
+    "temperature_2m": 72.3,
+    "apparent_temperature": 69.8,
+    "weather_code": 2,
+    "wind_speed_10m": 9.2,
+    "wind_direction_10m": 312,
+    "visibility": 16100.0
+  }
+})";
+
+// Free Dictionary API (dictionaryapi.dev), "GET /api/v2/entries/en/apple": the v2 format of
+// the project's README (an array of entries with "word", "phonetics", "meanings" of
+// "partOfSpeech" and "definitions", and "sourceUrls"). An unknown word is answered 404 with
+// {"title": "No Definitions Found", "message": ..., "resolution": ...}.
+inline constexpr char kDictionaryApiFound[] = R"([
+  {
+    "word": "apple",
+    "phonetic": "/ˈæp.əl/",
+    "phonetics": [{"text": "/ˈæp.əl/", "audio": ""}],
+    "meanings": [
+      {
+        "partOfSpeech": "noun",
+        "definitions": [
+          {
+            "definition": "A common, round fruit produced by the tree Malus domestica. It is eaten raw or cooked.",
+            "synonyms": [],
+            "antonyms": []
+          }
+        ],
+        "synonyms": [],
+        "antonyms": []
+      }
+    ],
+    "license": {"name": "CC BY-SA 3.0", "url": "https://creativecommons.org/licenses/by-sa/3.0"},
+    "sourceUrls": ["https://en.wiktionary.org/wiki/apple"]
+  }
+])";
+
+inline constexpr char kDictionaryApiNotFound[] = R"({
+  "title": "No Definitions Found",
+  "message": "Sorry pal, we couldn't find definitions for the word you were looking for.",
+  "resolution": "You can try the search again at later time or head to the web instead."
+})";
+
+// Wiktionary REST API, "GET /api/rest_v1/page/definition/zephyr": the DefinitionResponse of
+// the Wikimedia REST API's documentation (entries by language code, each with
+// "partOfSpeech", "language" and "definitions" whose "definition" is HTML).
+inline constexpr char kWiktionaryFound[] = R"({
+  "en": [
+    {
+      "partOfSpeech": "Noun",
+      "language": "English",
+      "definitions": [
+        {
+          "definition": "A <a rel=\"mw:WikiLink\" href=\"/wiki/west\" title=\"west\">west</a> wind; a gentle &amp; pleasant breeze.",
+          "examples": ["A zephyr stirred the curtains."],
+          "parsedExamples": []
+        }
+      ]
+    }
+  ]
+})";
+
+// Datamuse, "GET /words?rel_syn=happy" (and rel_ant): the format of datamuse.com/api (an
+// array of {"word", "score"}, best first; empty when none are known).
+inline constexpr char kDatamuseSynonyms[] =
+    R"([{"word":"glad","score":1503},{"word":"felicitous","score":1254},{"word":"well-chosen","score":1020}])";
+inline constexpr char kDatamuseAntonyms[] = R"([{"word":"unhappy","score":2001}])";
+
+}  // namespace infobot::testing

@@ -1,0 +1,149 @@
+// The client bridge on the real window system, beside the Windows test client in its own
+// process: window search, text in and out, the people list read from the client's memory,
+// the icons, the keyword box and the chat scan.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aol/aol.h"
+#include "aol/chat_scan.h"
+#include "bot/clock.h"
+#include "client_process.h"
+#include "desktop/win32_desktop.h"
+
+namespace infobot {
+namespace {
+
+using wintest::ClientProcess;
+using wintest::PumpUntil;
+
+class Win32Bridge : public ::testing::Test {
+protected:
+    desktop::Win32Desktop desk;
+    SystemClock clock;
+    Aol aol{desk, clock, 0};
+    ClientProcess client;
+
+    void SetUp() override { ASSERT_TRUE(client.started()); }
+};
+
+TEST_F(Win32Bridge, FindsTheClientsWindowsAndReadsTheirTexts) {
+    const Hwnd room = aol.FindChatRoom();
+    ASSERT_NE(room, 0u);
+    EXPECT_EQ(aol.FindRosterRoom(), room);
+    EXPECT_EQ(aol.WindowTitle(room), "Lobby");
+    EXPECT_EQ(aol.OwnScreenName(), "InfoBot");
+    desktop::ProcessId pid = 0;
+    desk.GetWindowThreadProcessId(room, &pid);
+    EXPECT_EQ(pid, client.process_id());
+    const Hwnd ignore = aol.IgnoreButton(), eject = aol.EjectButton();
+    EXPECT_NE(ignore, 0u);
+    EXPECT_NE(eject, 0u);
+    EXPECT_NE(ignore, eject);
+}
+
+TEST_F(Win32Bridge, TypesRepliesIntoTheRoomSplitAndWrapped) {
+    aol.ChatSend("hello");
+    EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: hello"))
+        << ::testing::PrintToString(client.Lines());
+    aol.ChatSend("hello, wörld");
+    EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: hello, wörld"))
+        << ::testing::PrintToString(client.Lines());
+    std::string reply;
+    for (int i = 0; reply.size() < 2000; ++i) reply += static_cast<char>('a' + i % 26);
+    aol.ChatSend(reply);
+    const std::string second = std::string(kOpenTag) + reply.substr(1860) + std::string(kCloseTag);
+    EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: " + second));
+    const auto lines = client.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "InfoBot: " + std::string(kOpenTag) + reply.substr(0, 1860) + std::string(kCloseTag));
+}
+
+TEST_F(Win32Bridge, ReadsThePeopleListFromTheClientsMemory) {
+    client.Send("/enter Abcdefghijklmnoö");  // 16 characters: 16 bytes in the code page
+    client.Send("/enter Bob中");
+    ASSERT_TRUE(client.WaitForLine(desk, "OnlineHost: Bob中 has entered the room."));
+    const Hwnd list = aol.RoomListBox();
+    ASSERT_NE(list, 0u);
+    desktop::ProcessId pid = 0;
+    desk.GetWindowThreadProcessId(list, &pid);
+    const auto process = desk.OpenProcess(desktop::PROCESS_VM_READ, false, pid);
+    ASSERT_NE(process, 0u);
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < aol.RosterCount(list); ++i) {
+        names.push_back(aol.ReadRosterName(process, list, i));
+    }
+    desk.CloseHandle(process);
+    EXPECT_EQ(names, (std::vector<std::string>{"infobot", "abcdefghijklmnoö", "bob?"}));
+}
+
+TEST_F(Win32Bridge, IgnoresUnignoresAndEjectsByPartialAndWholeNames) {
+    client.Send("/enter Abcdefghijklmnoö");
+    client.Send("/enter Bob");
+    ASSERT_TRUE(client.WaitForLine(desk, "OnlineHost: Bob has entered the room."));
+    aol.IgnoreByName("noö", kTrue, kTrue);
+    ASSERT_TRUE(client.WaitForLine(desk, "InfoBot: abcdefghijklmnoö, has been ignored."));
+    client.Send("/as Abcdefghijklmnoö");
+    client.Send("hidden");
+    client.Send("/as Bob");
+    client.Send("shown");
+    ASSERT_TRUE(client.WaitForLine(desk, "Bob: shown"));
+    aol.IgnoreByName("abcdefghijklmnoö", kFalse, kFalse);
+    ASSERT_TRUE(client.WaitForLine(desk, "InfoBot: abcdefghijklmnoö, has been Unignored."));
+    client.Send("/as Abcdefghijklmnoö");
+    client.Send("back");
+    ASSERT_TRUE(client.WaitForLine(desk, "Abcdefghijklmnoö: back"));
+    aol.EjectByName("bob", kFalse);
+    ASSERT_TRUE(client.WaitForLine(desk, "OnlineHost: Bob has left the room."));
+    aol.IgnoreByName("info", kTrue, kTrue);  // only the bot itself matches
+    client.Send("/as Bob");
+    client.Send("end");
+    ASSERT_TRUE(client.WaitForLine(desk, "Bob: end"));
+    const auto lines = client.Lines();
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("hidden"), std::string::npos);
+        EXPECT_EQ(line.find("infobot, has been"), std::string::npos);
+    }
+}
+
+TEST_F(Win32Bridge, KeywordBoxLeadsToAPrivateRoom) {
+    const Hwnd lobby = aol.FindChatRoom();
+    aol.GoPrivateRoom("Lab");
+    ASSERT_TRUE(PumpUntil(desk, [&] {
+        const Hwnd room = aol.FindChatRoom();
+        return room != 0 && room != lobby && aol.WindowTitle(room) == "Lab";
+    }));
+    aol.ChatSend("in the lab");
+    EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: in the lab"));
+}
+
+TEST_F(Win32Bridge, ChatScanReportsEveryLineOnceInOrderWhileAHandlerBlocks) {
+    std::vector<std::string> seen;
+    bool blocked = false;
+    ChatScan scan(aol, [&](const std::string& sender, const std::string& text) {
+        seen.push_back(sender + ": " + text);
+        if (!blocked) {
+            // The room goes on while the first handler blocks.
+            blocked = true;
+            for (int i = 0; i < 300; ++i) client.Send("line " + std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    scan.Start();
+    client.Send("/as Bob");
+    client.Send("first");
+    std::vector<std::string> expected{"Bob: first"};
+    for (int i = 0; i < 300; ++i) expected.push_back("Bob: line " + std::to_string(i));
+    EXPECT_TRUE(PumpUntil(
+        desk, [&] { return seen.size() >= expected.size(); }, 30));
+    desk.Pump();
+    EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace infobot
