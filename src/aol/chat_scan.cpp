@@ -1,11 +1,12 @@
 #include "aol/chat_scan.h"
 
+#include "bot/log.h"
 #include "desktop/chat_view.h"
 
 namespace infobot {
 
-ChatScan::ChatScan(Aol& aol, ChatLineEvent chat_line)
-    : aol_(aol), chat_line_(std::move(chat_line)) {}
+ChatScan::ChatScan(Aol& aol, ChatLineEvent chat_line, Log log)
+    : aol_(aol), chat_line_(std::move(chat_line)), log_(std::move(log)) {}
 
 ChatScan::~ChatScan() { Stop(); }
 
@@ -15,6 +16,7 @@ void ChatScan::Start() {
     view_ = room_ == 0 ? 0 : aol_.desktop().FindWindowEx(room_, 0, desktop::kChatViewClass);
     next_ = static_cast<std::uintptr_t>(
         aol_.desktop().SendMessage(view_, desktop::CV_GETNEXTINDEX, 0, 0));
+    TellReadIndex(true);
     timer_ = aol_.desktop().SetTimer([this] { Scan(); });
 }
 
@@ -22,6 +24,12 @@ void ChatScan::Stop() {
     if (timer_ == 0) return;
     aol_.desktop().KillTimer(timer_);
     timer_ = 0;
+    TellReadIndex(false);
+}
+
+void ChatScan::TellReadIndex(bool reading) {
+    if (view_ == 0) return;
+    aol_.desktop().SendMessage(view_, desktop::CV_SETREADINDEX, next_, reading ? 1 : 0);
 }
 
 Hwnd ChatScan::CurrentView() {
@@ -32,6 +40,7 @@ Hwnd ChatScan::CurrentView() {
         view_ = room == 0 ? 0 : aol_.desktop().FindWindowEx(room, 0, desktop::kChatViewClass);
         next_ = static_cast<std::uintptr_t>(
             aol_.desktop().SendMessage(view_, desktop::CV_GETFIRSTINDEX, 0, 0));
+        TellReadIndex(true);
     }
     return view_;
 }
@@ -56,13 +65,21 @@ void ChatScan::Scan() {
         desktop::ChatViewLine line;
         if (desk.SendMessage(view, desktop::CV_GETLINE, next_,
                              reinterpret_cast<desktop::LParam>(&line)) == 0) {
-            // Scrolled out of the view before it was read: go on from the oldest line held.
+            // Gone from the view before it was read: go on from the oldest line held.
             const auto first = static_cast<std::uintptr_t>(
                 desk.SendMessage(view, desktop::CV_GETFIRSTINDEX, 0, 0));
-            next_ = first > next_ ? first : next_ + 1;
+            const std::uintptr_t lost = first > next_ ? first - next_ : 1;
+            next_ += lost;
+            TellReadIndex(true);
+            if (log_) {
+                log_(Tagged(LogLevel::kWarning,
+                            "chat scan: " + std::to_string(lost) +
+                                " lines of the room were lost before they could be read"));
+            }
             continue;
         }
         ++next_;
+        TellReadIndex(true);
         chat_line_(line.sender, line.text);
         if (timer_ == 0) break;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "aol/aol.h"
 
@@ -15,8 +16,10 @@ namespace infobot {
 class ChatScan {
 public:
     using ChatLineEvent = std::function<void(const std::string& sender, const std::string& text)>;
+    using Log = std::function<void(std::string_view)>;
 
-    ChatScan(Aol& aol, ChatLineEvent chat_line);
+    // log: the operator's log, told when lines of the room were lost before they were read.
+    ChatScan(Aol& aol, ChatLineEvent chat_line, Log log = {});
     ~ChatScan();
     ChatScan(const ChatScan&) = delete;
     ChatScan& operator=(const ChatScan&) = delete;
@@ -33,9 +36,12 @@ public:
 private:
     // Follows the client into another room window; returns the transcript view or 0.
     Hwnd CurrentView();
+    // Tells the view the first line not yet read, so it keeps that line and the later ones.
+    void TellReadIndex(bool reading);
 
     Aol& aol_;
     ChatLineEvent chat_line_;
+    Log log_;
     desktop::TimerId timer_ = 0;
     Hwnd room_ = 0;
     Hwnd view_ = 0;

@@ -50,8 +50,10 @@ constexpr Column MessageSlot(int n) {
     return static_cast<Column>(kMSG1 + static_cast<std::size_t>(n - 1));
 }
 
-// The sender side of the member lookup: a row belongs to the sender when its SN list
-// contains the sender's screen name key followed by a comma, case ignored, anywhere.
+// The sender side of the member lookup: a row belongs to the sender when one whole entry of
+// its SN list (a piece ending in a comma, blanks removed) equals the sender's screen name
+// key, case ignored. Whole entries only: "Bob" is not the owner of "BigBob,". A name
+// without any character but blanks belongs to no row.
 class SenderKey {
 public:
     explicit SenderKey(std::string_view screen_name);
@@ -59,7 +61,11 @@ public:
     bool Matches(const MemberRow& row) const;
 
 private:
-    std::string needle_;  // lower-cased key + ","
+    // Returns whether the encoded list holds the key as a whole entry.
+    bool InList(std::string_view list) const;
+
+    std::string key_;  // lower-cased, without blanks
+    bool ascii_;
 };
 
 // Returns the index of the first row at or after from that belongs to screen_name.

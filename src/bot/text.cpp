@@ -179,16 +179,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return LCase(a) == LCase(b);
 }
 
-bool ContainsLowered(std::string_view text, std::string_view lowered) {
-    // Plain ASCII (the usual screen name list) is searched in place, without a lowered copy.
-    if (IsAscii(text)) {
-        return lowered.empty() ||
-               std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
-                           [](char a, char b) { return LowerAscii(a) == b; }) != text.end();
-    }
-    return LCase(text).find(lowered) != std::string::npos;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view find) {
     return LCase(text).find(LCase(find)) != std::string::npos;
 }

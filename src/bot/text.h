@@ -49,8 +49,6 @@ std::string LCase(std::string_view text);
 std::string UCase(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
-// Returns whether text contains lowered, a text already lower-cased, without regard to case.
-bool ContainsLowered(std::string_view text, std::string_view lowered);
 bool ContainsNoCase(std::string_view text, std::string_view find);
 bool StartsWith(std::string_view text, std::string_view prefix);
 

@@ -21,9 +21,12 @@ Bot::Bot(BotServices services, std::filesystem::path data_dir, int pace)
                services_.end_program,
                services_.log},
       intake_(context_),
-      scan_(aol_, [this](const std::string& sender, const std::string& text) {
-          intake_.ChatLine(sender, text);
-      }) {}
+      scan_(
+          aol_,
+          [this](const std::string& sender, const std::string& text) {
+              intake_.ChatLine(sender, text);
+          },
+          services_.log) {}
 
 void Bot::StartUp() {
     LoadDataFiles();

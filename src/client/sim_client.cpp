@@ -90,9 +90,13 @@ void SimClient::CreateChatWindow() {
     selected_ = -1;
     input_text_.clear();
     send_waiting_ = false;
-    // A new room window starts with an empty transcript; line indices keep counting.
-    first_index_ += static_cast<std::uint32_t>(transcript_.size());
-    transcript_.clear();
+    // A new room window starts with an empty transcript, but for the lines the reader has
+    // not read yet: they were said, so they must still reach it. Line indices keep counting.
+    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
+    const std::uint32_t keep_from =
+        has_reader_ ? std::clamp(read_index_, first_index_, next) : next;
+    transcript_.erase(transcript_.begin(), transcript_.begin() + (keep_from - first_index_));
+    first_index_ = keep_from;
     chat_ = desktop_.CreateWindow(layout::kChildClass, room_title_, mdi_, process_);
     desktop_.BringToTop(chat_);
     input_ = desktop_.CreateWindow(
@@ -115,11 +119,19 @@ void SimClient::CreateChatWindow() {
 void SimClient::OnLine(const std::string& sender, const std::string& text) {
     if (chat_ == 0 || IsIgnored(sender)) return;
     transcript_.push_back({sender, text});
-    if (transcript_.size() > kScrollback) {
+    TrimTranscript();
+    if (on_line) on_line(sender, text);
+}
+
+void SimClient::TrimTranscript() {
+    while (transcript_.size() > kScrollback) {
+        const bool unread = has_reader_ && first_index_ >= read_index_;
+        if (unread && transcript_.size() <= kMaxHeld) break;
+        // Past the bound a line goes unread; the reader sees the gap in the indices.
+        if (unread) ++dropped_unread_;
         transcript_.pop_front();
         ++first_index_;
     }
-    if (on_line) on_line(sender, text);
 }
 
 void SimClient::OnPeople(const std::vector<std::string>& people) {
@@ -201,6 +213,11 @@ std::optional<LResult> SimClient::ViewProc(std::uint32_t message, WParam wparam,
             *reinterpret_cast<desktop::ChatViewLine*>(lparam) = transcript_[wparam - first_index_];
             return 1;
         }
+        case desktop::CV_SETREADINDEX:
+            read_index_ = static_cast<std::uint32_t>(wparam);
+            has_reader_ = lparam != 0;
+            TrimTranscript();
+            return 1;
         default:
             return std::nullopt;
     }

@@ -57,9 +57,13 @@ public:
     // Text waiting in the input box.
     const std::string& input_text() const { return input_text_; }
 
-    // The transcript lines the client still holds (the latest kScrollback).
+    // The transcript lines the client still holds: the latest kScrollback, and beyond them
+    // the lines its reader (the chat scan) has not read yet, up to kMaxHeld lines in all.
     static constexpr std::size_t kScrollback = 2000;
+    static constexpr std::size_t kMaxHeld = 200000;
     const std::deque<desktop::ChatViewLine>& transcript() const { return transcript_; }
+    // How many lines were dropped unread because kMaxHeld was reached.
+    std::uint64_t dropped_unread() const { return dropped_unread_; }
 
 private:
     std::optional<desktop::LResult> InputBoxProc(std::uint32_t message, desktop::WParam wparam,
@@ -73,6 +77,8 @@ private:
     std::optional<desktop::LResult> KeywordProc(std::uint32_t message, desktop::WParam wparam,
                                                 desktop::LParam lparam);
     void CreateChatWindow();
+    // Drops the oldest lines beyond what the view must keep.
+    void TrimTranscript();
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
     void RebuildRecords();
@@ -97,6 +103,9 @@ private:
     std::set<std::string> ignored_;  // lower-cased names
     std::deque<desktop::ChatViewLine> transcript_;
     std::uint32_t first_index_ = 0;
+    std::uint32_t read_index_ = 0;  // the first line the reader has not read
+    bool has_reader_ = false;
+    std::uint64_t dropped_unread_ = 0;
 };
 
 }  // namespace client

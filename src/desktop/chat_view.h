@@ -1,7 +1,8 @@
 #pragma once
 
 // The chat room's transcript view ("_AOL_View"), as the chat-scan control reads it: every
-// line the room shows has an index that counts up from 0; the view keeps the latest lines.
+// line the room shows has an index that counts up from 0; the view keeps the latest lines,
+// and while a reader has said so (CV_SETREADINDEX) also every line it has not read yet.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ inline constexpr std::uint32_t CV_GETNEXTINDEX = WM_USER + 0x300;
 inline constexpr std::uint32_t CV_GETFIRSTINDEX = WM_USER + 0x301;
 // wParam: an index; lParam: a ChatViewLine* to fill. Returns 1 when the view holds the line.
 inline constexpr std::uint32_t CV_GETLINE = WM_USER + 0x302;
+// wParam: the index of the first line the reader has not read; lParam: 1 while it reads, 0
+// when it stops. The view keeps the lines from that index on (up to a large bound) for it.
+inline constexpr std::uint32_t CV_SETREADINDEX = WM_USER + 0x303;
 
 struct ChatViewLine {
     std::string sender;

@@ -80,12 +80,45 @@ TEST(ChatLine, BannedSendersByScreenNameOrByHandle) {
         bool banned;
     } const cases[] = {
         {"Bad Guy", true},  // blanks and case do not matter for the screen name
-        {"BADGUY", true},     {"nice name", true},  // the handle of the sender's row is banned
+        {"BADGUY", true},
+        {"nice name", true},   // the handle of the sender's row is banned
         {"Other", true},       // handles compare whole, blanks kept, case ignored
         {"EvilHandle", true},  // the entry's blanks go too when screen names are compared
         {"Good Guy", false},
+        {"Name", false},  // only the tail of the entry "NiceName": not that member
     };
     for (const Case& c : cases) EXPECT_EQ(IsBannedSender(state, c.sender), c.banned) << c.sender;
+}
+
+// A name that is part of a member's screen name gets nothing of the member's: not her
+// messages, rank, links or greeting.
+TEST(ChatLine, APartOfAMembersNameIsSomebodyElse) {
+    const struct Case {
+        const char* sender;
+        const char* line;
+        Lines replies;
+    } cases[] = {
+        {"lga", ".read msg", {"lga, your not a member yet."}},
+        {"lga", ".ban Bob", {}},
+        {"lga", ".addsn Back Door", {}},
+        {"lga", ".lock", {"lga, your not a member"}},
+        {"OnlineHost",
+         "lga has entered the room.",
+         {"lga type \".handle \" and your handle(name)"}},
+        {"Olga Z", ".read msg", {"Olga Z, your not a member yet."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sender) + ": " + c.line);
+        Harness h;
+        MemberRow& olga = h.AddMember("Olga", "Olga,");
+        olga[kOP] = "by zorv";
+        olga[kMSG1] = "[Ann] for Olga only";
+        const MemberRow before = olga;
+        h.Say(c.sender, c.line);
+        EXPECT_EQ(h.Replies(), c.replies);
+        EXPECT_EQ(h.state().lst, MemberTable{before});
+        EXPECT_TRUE(h.state().List1.empty());
+    }
 }
 
 TEST(ChatLine, EveryLineRecountsEvenFromTheBanned) {

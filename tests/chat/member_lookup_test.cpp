@@ -7,7 +7,7 @@ namespace {
 
 using testing::Harness;
 
-// BigBob comes first, so the screen name Bob is taken for him by substring; Smithy has two
+// BigBob comes first, so ".whois" finds him for any part of his name; Smithy has two
 // screen names; Twice speaks for two rows. A row with every cell empty sits among them.
 void AddRegulars(Harness& h) {
     h.AddMember("BigBob", "BigBob,");

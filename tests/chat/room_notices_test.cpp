@@ -164,7 +164,7 @@ TEST_F(RoomNoticesTest, NewcomersAreInvitedWhileRegistrationIsOpen) {
 TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     h.AddMember("Robert", "Other,bobsmith,");
     h.AddMember("Carol", "Carol,");
-    h.AddMember("Bobby", "BigBobSmith,");  // the key is found inside this list as well
+    h.AddMember("Bobby", "BigBobSmith,");  // holds the key only inside a longer name
     for (MemberRow& row : h.state().lst) row[kSeen] = kOldSeen;
     h.Enter("Bob Smith");
     h.Replies();
@@ -177,7 +177,7 @@ TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     EXPECT_EQ(lst[0][kSeen], SeenNow());
     EXPECT_EQ(lst[1][kSeen], SeenNow());
     EXPECT_EQ(lst[2][kSeen], kOldSeen);
-    EXPECT_EQ(lst[3][kSeen], SeenNow());
+    EXPECT_EQ(lst[3][kSeen], kOldSeen);
     EXPECT_EQ(lst[0][kMSG1], "kept");
 
     // A departure without a name, or said by anyone but OnlineHost, touches nobody.

@@ -91,8 +91,8 @@ TEST(ScreenNames, AnAddedScreenNameSpeaksForTheFirstRowThatHoldsIt) {
     h.AddMember("BigBob", "BigBob,");
     h.AddMember("Carl", "Carl,");
     h.Say("Carl", ".addsn Bob");
-    h.Say("Bob", ".lock");  // the lookup by sender is a substring test
-    EXPECT_EQ(h.Said(), "Bob, added to handle [Carl]\n[BigBob] is now locked.");
+    h.Say("Bob", ".lock");  // "Bob" is no entry of "BigBob,": the row that holds it speaks
+    EXPECT_EQ(h.Said(), "Bob, added to handle [Carl]\n[Carl] is now locked.");
 }
 
 TEST(ScreenNames, EveryRowOfTheSenderAndTheSwitches) {

@@ -90,5 +90,42 @@ TEST_F(Fixture, TranscriptViewHandsOutLinesByIndex) {
         0);
 }
 
+// The view keeps every line its reader has not read (up to a large bound), and only the
+// latest kScrollback of the lines read.
+TEST_F(Fixture, TranscriptViewKeepsUnreadLinesForItsReader) {
+    const Hwnd view = desk.FindWindowEx(client.chat_window(), 0, desktop::kChatViewClass);
+    const auto first = [&] { return desk.SendMessage(view, desktop::CV_GETFIRSTINDEX, 0, 0); };
+    const auto say = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) room.SayAs("Bob", "line");
+    };
+    constexpr auto kShown = SimClient::kScrollback;
+
+    say(kShown + 10);  // nobody reads: the view keeps what it shows
+    EXPECT_EQ(first(), 10);
+    desk.SendMessage(view, desktop::CV_SETREADINDEX, 20, 1);
+    say(kShown);
+    EXPECT_EQ(first(), 20);  // line 20 on is unread
+    EXPECT_EQ(client.transcript().size(), 2 * kShown - 10);
+    desk.SendMessage(view, desktop::CV_SETREADINDEX, 2 * kShown, 1);
+    EXPECT_EQ(first(), 10 + kShown);  // read lines shrink back to what the view shows
+    EXPECT_EQ(client.transcript().size(), kShown);
+
+    // A new room window keeps the unread lines, and only those.
+    room.Join("Hideout");
+    const Hwnd new_view = desk.FindWindowEx(client.chat_window(), 0, desktop::kChatViewClass);
+    EXPECT_EQ(desk.SendMessage(new_view, desktop::CV_GETFIRSTINDEX, 0, 0), 2 * kShown);
+    EXPECT_EQ(client.transcript().size(), 10u);
+
+    // Past the bound the oldest unread lines go, and are counted.
+    say(SimClient::kMaxHeld + 5);
+    EXPECT_EQ(client.transcript().size(), SimClient::kMaxHeld);
+    EXPECT_EQ(client.dropped_unread(), 15u);
+    EXPECT_EQ(desk.SendMessage(new_view, desktop::CV_GETFIRSTINDEX, 0, 0), 2 * kShown + 15);
+
+    // A reader that stops reading leaves the view to its usual scrollback.
+    desk.SendMessage(new_view, desktop::CV_SETREADINDEX, 2 * kShown, 0);
+    EXPECT_EQ(client.transcript().size(), kShown);
+}
+
 }  // namespace
 }  // namespace client

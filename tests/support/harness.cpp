@@ -11,6 +11,7 @@ namespace infobot::testing {
 
 std::string FakePages::GetPage(const std::string& url) {
     requested.push_back(url);
+    if (while_fetching) while_fetching(url);
     const auto it = pages.find(url);
     return it == pages.end() ? std::string() : it->second;
 }

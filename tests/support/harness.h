@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ public:
     std::string GetPage(const std::string& url) override;
     std::map<std::string, std::string> pages;
     std::vector<std::string> requested;
+    // Runs inside GetPage, as if the fetch blocked while it ran.
+    std::function<void(const std::string& url)> while_fetching;
 };
 
 struct HarnessOptions {

@@ -74,11 +74,15 @@ TEST_F(WebCommands, SearchLinksCarryTheArgumentAsTypedAndTheRowsHandle) {
 }
 
 TEST_F(WebCommands, SearchLinksAnswerOncePerRowOfTheSender) {
-    h.AddMember("Robert", "BigBob,");  // the key "Bob," is inside "BigBob,"
+    h.AddMember("Robert", "BigBob,");  // "Bob" only inside a longer name: not his row
+    EXPECT_EQ(
+        Say("Bob", ".askjeeves q"),
+        (Lines{"<a href=\"http://aj.test/web?q=q\">Bobby, here's what Jeeves has to say.</a>"}));
+    h.AddMember("Roberta", "Other,bob,");
     EXPECT_EQ(
         Say("Bob", ".askjeeves q"),
         (Lines{"<a href=\"http://aj.test/web?q=q\">Bobby, here's what Jeeves has to say.</a>",
-               "<a href=\"http://aj.test/web?q=q\">Robert, here's what Jeeves has to say.</a>"}));
+               "<a href=\"http://aj.test/web?q=q\">Roberta, here's what Jeeves has to say.</a>"}));
     EXPECT_EQ(Say("Stranger", ".askjeeves q"), Lines{});
     EXPECT_EQ(Say("Stranger", ".link q"), Lines{});
 }
@@ -151,7 +155,8 @@ TEST_F(WebCommands, Weather) {
 }
 
 TEST_F(WebCommands, WeatherAnswersTheFirstRowOnly) {
-    h.AddMember("Robert", "BigBob,");
+    h.AddMember("Robert", "BigBob,");  // not a row of Bob's
+    h.AddMember("Roberta", "bob,");
     h.pages().pages["http://wx.test/weather/local/10001"] = kWeatherPage;
     EXPECT_EQ(Say("Bob", ".weather 10001"), Lines{kWeatherReply});
 }
