@@ -28,6 +28,16 @@ target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
 infobot_windows_library(infobot_aol aol)
 target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_bot)
 
+# Pages come through WinHTTP; the loopback page server and the sample site are for the
+# Linux demo and tests.
+infobot_windows_library(infobot_web web get_page\\.cpp page_server\\.cpp sample_site\\.cpp)
+target_link_libraries(infobot_web PUBLIC infobot_bot PRIVATE winhttp)
+# nlohmann/json is header-only: the host's copy serves, without the rest of /usr/include.
+find_path(INFOBOT_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+          REQUIRED)
+file(COPY ${INFOBOT_JSON_INCLUDE}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-headers)
+target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-headers)
+
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)

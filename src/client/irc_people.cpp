@@ -134,6 +134,7 @@ void IrcRoom::HandleJoin(const IrcMessage& m) {
         people_.clear();
         names_pending_.clear();
         listing_ = true;
+        listing_since_ = now_();
         if (events_) events_->OnJoined(RoomTitle(channel_));
         return;
     }
@@ -247,10 +248,7 @@ void IrcRoom::HandleNames(const IrcMessage& m) {
 void IrcRoom::HandleWhoReply(const IrcMessage& m) {
     if (m.command == numeric::kEndOfWho) {
         if (m.params.size() < 2 || !IsMyChannel(m.params[1]) || !listing_) return;
-        // Whoever the reply left out is known not to be logged in.
-        for (Member& member : members_) member.known = true;
-        listing_ = false;
-        PeopleChanged(true);
+        FinishListing();  // whoever the reply left out is not logged in
         return;
     }
     // ":server 354 me TOKEN NICK ACCOUNT"
@@ -272,7 +270,11 @@ void IrcRoom::HandleWhoReply(const IrcMessage& m) {
 void IrcRoom::HandleWhoisAccount(const IrcMessage& m) {
     if (m.params.size() < 2) return;
     Member* member = FindMember(m.params[1]);
-    if (!member || IsMe(member->nick)) return;
+    if (!member || IsMe(member->nick)) {
+        // Gone meanwhile: its answer still counts for the list being read.
+        if (m.command == numeric::kEndOfWhois) FinishedWhois();
+        return;
+    }
     if (m.command == numeric::kWhoisAccount) {
         // ":server 330 me NICK ACCOUNT :is logged in as"
         if (m.params.size() < 3) return;
@@ -293,10 +295,23 @@ void IrcRoom::HandleWhoisAccount(const IrcMessage& m) {
             LearnAccount(member->nick, std::string());
         }
     }
-    if (listing_ && whois_pending_ > 0 && --whois_pending_ == 0) {
-        listing_ = false;
-        PeopleChanged(true);
+    FinishedWhois();
+}
+
+void IrcRoom::FinishedWhois() {
+    if (listing_ && whois_pending_ > 0 && --whois_pending_ == 0) FinishListing();
+}
+
+void IrcRoom::FinishListing() {
+    // Whoever is still not known is taken for not logged in (the safe side).
+    for (Member& member : members_) {
+        if (!member.known) {
+            member.account = std::string();
+            member.known = true;
+        }
     }
+    listing_ = false;
+    PeopleChanged(true);
 }
 
 void IrcRoom::HandleSupport(const IrcMessage& m) {

@@ -23,6 +23,7 @@ constexpr std::size_t kReadChunk = 4096;        // read at most this per recv
 constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
 constexpr double kConnectTimeout = 30;         // seconds to finish TCP connect
 constexpr double kRegisterTimeout = 60;        // seconds from connect to the welcome
+constexpr double kListingTimeout = 60;         // seconds for the channel's names and accounts
 constexpr std::size_t kShortNick = 9;          // the nick length every server accepts
 constexpr char kFallbackNick[] = "InfoBot";
 
@@ -166,7 +167,7 @@ void IrcRoom::Disconnect(std::string_view reason) {
     ++failures_;
     state_ = State::kWaiting;
     next_attempt_ = now_() + delay;
-    log_("IRC: " + std::string(reason) + "; reconnecting in " +
+    log_("warning: IRC: " + std::string(reason) + "; reconnecting in " +
          infobot::DecimalText(std::llround(delay)) + " s");
 }
 
@@ -205,6 +206,10 @@ void IrcRoom::Poll() {
     if (now - last_heard_ > 2 * options_.idle_timeout) {
         Disconnect("the server went silent");
         return;
+    }
+    if (listing_ && now - listing_since_ > kListingTimeout) {
+        log_("warning: IRC: no complete list of the channel's accounts; the rest count as guests");
+        FinishListing();
     }
     if (now - last_heard_ > options_.idle_timeout && !ping_sent_) {
         SendFirst("PING", {"infobot"});

@@ -156,6 +156,8 @@ private:
     void HandleSupport(const IrcMessage& m);
     void HandleWhoReply(const IrcMessage& m);
     void HandleWhoisAccount(const IrcMessage& m);
+    void FinishedWhois();
+    void FinishListing();
     void HandleAccount(const IrcMessage& m);
     void LearnAccount(const std::string& nick, std::optional<std::string> account);
     // The account the tags of m name: nullopt without account-tag, "" when not logged in.
@@ -225,6 +227,7 @@ private:
     std::vector<Member> members_;
     std::vector<std::string> names_pending_;
     bool listing_ = false;  // the channel's names or accounts are still being read
+    double listing_since_ = 0;
     std::size_t whois_pending_ = 0;
     std::vector<std::string> people_;  // the names last reported
 

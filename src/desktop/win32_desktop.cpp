@@ -25,6 +25,19 @@ namespace {
 
 HWND ToHwnd(Hwnd window) { return reinterpret_cast<HWND>(window); }
 
+// A client that hangs must not hang the bot: a message it does not answer within this
+// time gets the answer 0, as a missing window does.
+constexpr UINT kAnswerTimeoutMs = 5000;
+
+LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                            kAnswerTimeoutMs, &answer) == 0) {
+        return 0;
+    }
+    return static_cast<LRESULT>(answer);
+}
+
 std::wstring Wide(std::string_view utf8) {
     if (utf8.empty()) return {};
     const int size = static_cast<int>(std::min<std::size_t>(utf8.size(), 1u << 30));
@@ -48,11 +61,11 @@ std::string Utf8(std::wstring_view wide) {
 
 // A window's text through its own WM_GETTEXT, as UTF-8.
 std::string MessageText(HWND window) {
-    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    const LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
     if (length <= 0) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const LRESULT copied =
-        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+        Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(copied, 0, length)));
     return Utf8(text);
 }
@@ -95,7 +108,7 @@ LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpa
         case WM_SETTEXT: {
             const std::wstring text =
                 Wide(lparam != 0 ? reinterpret_cast<const char*>(lparam) : "");
-            return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            return Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         }
         case WM_GETTEXTLENGTH:
             return static_cast<LResult>(MessageText(hwnd).size());
@@ -109,13 +122,12 @@ LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpa
                        ? 1
                        : 0;
         default:
-            return SendMessageW(hwnd, message, wparam, lparam);
+            return Send(hwnd, message, wparam, lparam);
     }
 }
 
 bool Win32Desktop::ReadLineRecord(Hwnd view, std::uint32_t index, ChatViewLine* line) {
-    const auto address =
-        static_cast<std::uint64_t>(SendMessageW(ToHwnd(view), CV_GETLINERECORD, index, 0));
+    const auto address = static_cast<std::uint64_t>(Send(ToHwnd(view), CV_GETLINERECORD, index, 0));
     if (address == 0) return false;
     ProcessId pid = 0;
     GetWindowThreadProcessId(view, &pid);

@@ -10,6 +10,7 @@
 // Every line the room window shows is written to standard output as "sender: text".
 // Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,7 @@ private:
     std::vector<std::string> people_;
     std::set<std::string> ignored_;  // lower-cased
     int pressed_icon_ = 0;
+    bool closing_ = false;
     char* records_ = nullptr;
     // Transcript records (chat_view_record.h) of the lines the view holds.
     std::deque<std::vector<char>> transcript_;
@@ -251,7 +253,10 @@ int WinClient::Run() {
 }
 
 void WinClient::HandleInput(const std::string& raw) {
-    const std::string line = infobot::DecodeText(raw);
+    // A NUL would cut the line short further on; it is a blank, as in the console.
+    std::string bytes = raw;
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    const std::string line = infobot::DecodeText(bytes);
     const auto argument = [&](std::string_view command) -> std::optional<std::string> {
         if (line == command) return std::string();
         if (infobot::StartsWith(line, std::string(command) + " ")) {
@@ -266,6 +271,8 @@ void WinClient::HandleInput(const std::string& raw) {
     } else if (const auto leaving = argument("/leave")) {
         if (!leaving->empty()) service_.Leave(*leaving);
     } else if (line == "/quit") {
+        // Lines after it are not read.
+        closing_ = true;
         DestroyWindow(frame_);
     } else if (!line.empty()) {
         service_.SayAs(speaker_, line);
@@ -414,10 +421,12 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
         }
         case kInputLine: {
             std::string line;
-            while (self->input_.Pop(&line)) self->HandleInput(line);
+            while (!self->closing_ && self->input_.Pop(&line)) self->HandleInput(line);
             return 0;
         }
         case kInputEnded:
+            if (self->closing_) return 0;
+            self->closing_ = true;
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:

@@ -14,6 +14,7 @@
 #include "client/irc_room.h"
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
+#include "irc/irc_bot.h"
 #include "irc/irc_support.h"
 #include "support/fake_clock.h"
 #include "support/harness.h"
@@ -21,8 +22,6 @@
 namespace infobot::irctest {
 namespace {
 
-using Lines = std::vector<std::string>;
-constexpr char kChannel[] = "#room";
 
 // The help reply as the bot types it (and its transcript shows it).
 std::string HelpHtml(const std::string& name) {
@@ -35,72 +34,6 @@ std::string HelpReply(const std::string& name) {
     return "[" + name +
            " click here for list of commands http://www.example.com/downloads/commands.txt ]";
 }
-
-// The bot on the simulated client in an IRC channel (the wiring of the app's session, with
-// a fake clock for the bot and a temporary data folder).
-class IrcBot {
-public:
-    explicit IrcBot(std::uint16_t port, std::string screen_name = "InfoBot")
-        : data_dir_(std::filesystem::temp_directory_path() /
-                    ("infobot-irc-" + std::to_string(::getpid()) + "-" + std::to_string(port))),
-          room_(Options(port), SteadySeconds, [this](std::string_view l) { log.emplace_back(l); }),
-          client_(desktop_, room_) {
-        std::filesystem::remove_all(data_dir_);
-        std::filesystem::create_directories(data_dir_);
-        client_.on_line = [this](const std::string& sender, const std::string& text) {
-            transcript.push_back(sender + ": " + text);
-        };
-        client_.SignOn(screen_name);
-        desktop_.SetTimer([this] { room_.Poll(); });
-        BotServices services{desktop_,
-                             clock_,
-                             settings_,
-                             pages_,
-                             [] { return 0.0; },
-                             [] {},
-                             [this](std::string_view m) { log.emplace_back(m); }};
-        bot_ = std::make_unique<Bot>(services, data_dir_, 1);
-    }
-    ~IrcBot() {
-        bot_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(data_dir_, ignored);
-    }
-
-    static client::IrcRoomOptions Options(std::uint16_t port) {
-        client::IrcRoomOptions options;
-        options.address = {"127.0.0.1", port, kChannel};
-        options.flood_burst = 4;
-        options.flood_interval = 0.35;  // within ngircd's fixed limit of a few lines a second
-        options.reconnect_min = 0.3;
-        options.flood_lines = 0;  // the bursts here are the point, not a flood
-        return options;
-    }
-    // Waits for the client to be in the channel, then starts the bot.
-    bool Start() {
-        if (!WaitUntil([&] { return room_.InChannel(); }, [&] { Step(); }, 10)) return false;
-        bot_->StartUp();
-        return true;
-    }
-    void Step() { desktop_.Pump(); }
-
-    client::IrcRoom& room() { return room_; }
-    client::SimClient& client() { return client_; }
-    desktop::SimDesktop& desktop() { return desktop_; }
-    Bot& bot() { return *bot_; }
-    Lines transcript;
-    Lines log;
-
-private:
-    std::filesystem::path data_dir_;
-    desktop::SimDesktop desktop_;
-    client::IrcRoom room_;
-    client::SimClient client_;
-    testing::FakeClock clock_;
-    testing::FakePages pages_;
-    Settings settings_;
-    std::unique_ptr<Bot> bot_;
-};
 
 class IrcChannelTest : public ::testing::Test {
 protected:
@@ -184,6 +117,16 @@ TEST_F(IrcChannelTest, AnswersInTheChannelAndShowsItsPeople) {
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
     EXPECT_TRUE(Shown("Bob: .help"));
     EXPECT_TRUE(Shown("InfoBot: " + HelpHtml("Bob")));
+}
+
+TEST_F(IrcChannelTest, WarnsThatNicksCanBeTakenOnANetworkWithoutAccounts) {
+    StartBot();
+    EXPECT_FALSE(bot_->room().accounts());
+    EXPECT_EQ(bot_->room().own_name(), "InfoBot");
+    EXPECT_TRUE(std::any_of(bot_->log.begin(), bot_->log.end(), [](const std::string& l) {
+        return l.find("warning: IRC: people are known by their nicks here (the network has no "
+                      "accounts): anyone can take a member's nick") != std::string::npos;
+    }));
 }
 
 TEST_F(IrcChannelTest, TakesAnotherNickWhenItsNameIsTaken) {

@@ -463,7 +463,7 @@ TEST_F(IrcRoomTest, IgnoresAFloodingPersonForAWhile) {
 // A network with services: account-tag, extended-join, account-notify and WHOX.
 class IrcAccountsTest : public IrcRoomTest {
 protected:
-    void SignOnWithAccounts(IrcRoomOptions options = {}) {
+    void SignOnWithAccounts(IrcRoomOptions options = {}, bool whox = true) {
         Make(options);
         ASSERT_TRUE(Accept());
         ASSERT_TRUE(Gets("CAP LS 302"));
@@ -482,7 +482,8 @@ protected:
         now_ += 10;
         ASSERT_TRUE(Gets("CAP END"));
         Send(":irc.test 001 InfoBot :Welcome");
-        Send(":irc.test 005 InfoBot WHOX PREFIX=(ov)@+ :are supported");
+        Send(whox ? ":irc.test 005 InfoBot WHOX PREFIX=(ov)@+ :are supported"
+                  : ":irc.test 005 InfoBot PREFIX=(ov)@+ :are supported");
         now_ += 10;
         ASSERT_TRUE(Gets("JOIN #room"));
         Send(":InfoBot!~infobot@127.0.0.1 JOIN #room * :info bot");
@@ -541,6 +542,20 @@ TEST_F(IrcAccountsTest, NamesPeopleByAccountAndGuestsApart) {
     }
     room_->Eject("~Robert");
     ASSERT_TRUE(Gets("KICK #room Robert"));
+}
+
+TEST_F(IrcAccountsTest, AsksEachPersonWithoutWhox) {
+    SignOnWithAccounts({}, false);
+    ASSERT_TRUE(Gets("WHOIS Bob"));
+    ASSERT_TRUE(Gets("WHOIS Carol"));
+    Send(":irc.test 330 InfoBot Bob bob :is logged in as");
+    Send(":irc.test 318 InfoBot Bob :End of /WHOIS list.");
+    Send(":Carol!c@h PART #room");  // gone before her answer
+    Send(":irc.test 401 InfoBot Carol :No such nick");
+    Send(":irc.test 318 InfoBot Carol :End of /WHOIS list.");
+    ASSERT_TRUE(SeesEvent("people ~InfoBot bob"));
+    Send(":Dave!d@h JOIN #room * :dave");
+    EXPECT_TRUE(SeesEvent("OnlineHost: ~Dave has entered the room."));
 }
 
 TEST_F(IrcAccountsTest, KeepsToNicksWhenToldAndWarns) {

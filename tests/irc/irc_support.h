@@ -262,6 +262,48 @@ public:
         socket_.WriteLine("USER " + nick_ + " 0 * :test person");
         return WaitFor([](const client::IrcMessage& m) { return m.command == "001"; }, step);
     }
+    // Connects, logs in to account with SASL PLAIN and registers; false when refused.
+    bool SignOnAs(std::uint16_t port, const std::string& account, const std::string& password,
+                  const std::function<void()>& step) {
+        if (!socket_.Connect(port)) return false;
+        socket_.WriteLine("CAP REQ :sasl");
+        socket_.WriteLine("NICK " + nick_);
+        socket_.WriteLine("USER " + nick_ + " 0 * :test person");
+        if (!WaitFor([](const client::IrcMessage& m) { return m.command == "CAP"; }, step)) {
+            return false;
+        }
+        Send("AUTHENTICATE PLAIN");
+        if (!WaitFor([](const client::IrcMessage& m) { return m.command == "AUTHENTICATE"; },
+                     step)) {
+            return false;
+        }
+        Send("AUTHENTICATE " + Base64(account + '\0' + account + '\0' + password));
+        bool ok = false;
+        WaitFor(
+            [&](const client::IrcMessage& m) {
+                ok = m.command == "903";
+                return m.command == "903" || m.command == "904";
+            },
+            step);
+        Send("CAP END");
+        if (!ok) return false;
+        return WaitFor([](const client::IrcMessage& m) { return m.command == "001"; }, step);
+    }
+    static std::string Base64(const std::string& bytes) {
+        static constexpr char kDigits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (std::size_t i = 0; i < bytes.size(); i += 3) {
+            unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+            if (i + 1 < bytes.size()) v |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+            if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+            out += kDigits[(v >> 18) & 63];
+            out += kDigits[(v >> 12) & 63];
+            out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+            out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+        }
+        return out;
+    }
     void Send(const std::string& line) { socket_.WriteLine(line); }
     void Say(const std::string& channel, const std::string& text) {
         Send("PRIVMSG " + channel + " :" + text);
