@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "aol/typed_lines.h"
 #include "bot/clock.h"
 #include "desktop/desktop.h"
 
@@ -43,6 +44,11 @@ public:
     std::string WindowTitle(Hwnd window);
     // Waits about seconds while pumping events; 0 pumps once.
     void Pause(std::int32_t seconds);
+    // Returns whether a line the room shows is the echo of one ChatSend typed (the bot's own
+    // screen name and the text of a line still waiting to come back), and consumes it.
+    bool TakeEcho(const std::string& sender, const std::string& text);
+    // The lines typed that have not come back yet.
+    const TypedLines& typed() const { return typed_; }
 
     // Keyword navigation.
     // Types text into the client's keyword box and sends it.
@@ -94,6 +100,7 @@ private:
     desktop::Desktop& desktop_;
     Clock& clock_;
     int pace_;
+    TypedLines typed_;
 };
 
 }  // namespace infobot

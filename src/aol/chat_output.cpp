@@ -38,8 +38,18 @@ void Aol::SendOneLine(std::string_view text) {
     const std::string line(text);
     desktop_.SendMessage(input, desktop::WM_SETTEXT, 0,
                          reinterpret_cast<desktop::LParam>(line.c_str()));
+    // Noted before Enter: a client may show the line before the message returns.
+    typed_.Add(line);
     desktop_.SendMessage(input, desktop::WM_CHAR, desktop::VK_RETURN, 0);
     Pause(pace_);
+}
+
+bool Aol::TakeEcho(const std::string& sender, const std::string& text) {
+    // The text first: it is cheaper than reading the own screen name from the client.
+    if (!typed_.Holds(text)) return false;
+    const std::string own = OwnScreenName();
+    if (own.empty() || sender != own) return false;
+    return typed_.Take(text);
 }
 
 Hwnd Aol::ClientMdi() {

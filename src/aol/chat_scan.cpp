@@ -80,6 +80,8 @@ void ChatScan::Scan() {
         }
         ++next_;
         TellReadIndex(true);
+        // The bot never acts on what it typed itself.
+        if (aol_.TakeEcho(line.sender, line.text)) continue;
         chat_line_(line.sender, line.text);
         if (timer_ == 0) break;
     }

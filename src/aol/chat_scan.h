@@ -1,8 +1,9 @@
 #pragma once
 
 // The chat-scan control `Chat1`: once started, it reports every line of the client's open
-// chat room, in room order and the bot's own lines included, as a ChatLine event. It reads
-// the room's transcript view at every pump of events.
+// chat room, in room order, as a ChatLine event; only the echo of a line the bot typed
+// itself (Aol::TakeEcho) is left out. It reads the room's transcript view at every pump
+// of events.
 
 #include <cstdint>
 #include <functional>

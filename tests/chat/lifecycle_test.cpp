@@ -49,7 +49,7 @@ TEST(Lifecycle, StartUpLoadsTheFilesAndCountsSNsOnceItsOwnWay) {
     WriteBytes(h.data_dir() / "Records.txt", records);
     WriteBytes(h.data_dir() / "banned.txt", "zed\r\ncarl\r\n");
     WriteBytes(h.data_dir() / "quotes.txt", "a quote, with commas\r\n");
-    // The bot's own announcement is its first chat line: read the counter as it shows.
+    // Read the counter as the room shows the bot's announcement.
     std::string when_loaded_shows;
     auto record = h.client().on_line;
     h.client().on_line = [&](const std::string& sender, const std::string& text) {
@@ -62,6 +62,9 @@ TEST(Lifecycle, StartUpLoadsTheFilesAndCountsSNsOnceItsOwnWay) {
     EXPECT_EQ(h.state().List1.entries(), (std::vector<std::string>{"carl", "zed"}));
     EXPECT_EQ(h.state().List2.entries(), std::vector<std::string>{"a quote, with commas"});
     EXPECT_EQ(when_loaded_shows, "3") << "one comma per row on top of one per screen name";
+    // The announcement's echo is not handled, so it recounts nothing.
+    EXPECT_EQ(h.state().lblSNs, "3");
+    h.Say("Ann", "hello");
     EXPECT_EQ(h.state().lblSNs, "2") << "from the first chat line on, one per screen name";
 }
 
