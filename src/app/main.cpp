@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "app/console.h"
+#ifndef INFOBOT_NO_GUI
 #include "app/desktop_mode.h"
+#endif
 #include "app/headless.h"
 #include "app/options.h"
 
@@ -26,5 +28,10 @@ int main(int argc, char** argv) {
     }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
+#ifdef INFOBOT_NO_GUI
+    std::cerr << "infobot: this build has no window; use --headless or --console\n";
+    return 2;
+#else
     return infobot::RunDesktop(argc, argv, options);
+#endif
 }

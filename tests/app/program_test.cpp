@@ -87,9 +87,14 @@ TEST(Program, RefusesUsageMistakesWithOneLineAndExitCode2) {
              "to 21 (as 1,3-5,7): 1-22: \"1-22\""},
         {{"--console", "--data-dir", d + "/empty", "--set", "foo=bar"},
          "infobot: --set foo=bar: unknown setting \"foo\" (see --help)"},
+#ifdef INFOBOT_HAS_GUI
         {{"--data-dir", d + "/empty"},
          "infobot: no display for the window (DISPLAY is not set); run with --console or "
          "--headless instead"},
+#else
+        {{"--data-dir", d + "/empty"},
+         "infobot: this build has no window; use --headless or --console"},
+#endif
     };
     std::filesystem::create_directories(dir / "empty");
     for (const Case& c : cases) {

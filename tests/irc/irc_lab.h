@@ -2,7 +2,7 @@
 
 // A loopback IRC network with services for the tests: InspIRCd 3 and atheme, started by the
 // scripts in tests/irc/lab (TLS from a throw-away CA, SASL, the accounts alice, bob, lice
-// and infobot, each with the password NAME-lab-pass).
+// and infobot, each with the password NAME-lab-pass, and a client certificate for infobot).
 
 #include <sys/stat.h>
 
@@ -58,6 +58,9 @@ public:
     // TLS with a certificate for another name, from the same CA.
     std::uint16_t wrong_name_port() const { return static_cast<std::uint16_t>(base_ + 3); }
     std::string ca_file() const { return (dir_ / "ca-cert.pem").string(); }
+    // A client certificate whose fingerprint the account infobot knows (SASL EXTERNAL).
+    std::string client_cert() const { return (dir_ / "client-cert.pem").string(); }
+    std::string client_key() const { return (dir_ / "client-key.pem").string(); }
     const std::filesystem::path& dir() const { return dir_; }
     static std::string PasswordOf(const std::string& account) { return account + "-lab-pass"; }
 

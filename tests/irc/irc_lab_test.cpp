@@ -118,6 +118,14 @@ TEST_F(IrcLabTest, LogsInWithSaslOverVerifiedTlsAndStaysOutWhenRefused) {
                     "http://www.example.com/downloads/commands.txt ]"});
 }
 
+TEST_F(IrcLabTest, LogsInWithAClientCertificate) {
+    client::IrcRoomOptions options = Options(true);
+    options.tls.client_cert = lab_->client_cert();
+    options.tls.client_key = lab_->client_key();
+    StartBot(options);
+    EXPECT_EQ(bot_->room().own_name(), "infobot");
+}
+
 TEST_F(IrcLabTest, RefusesACertificateForAnotherNameOrFromAnUnknownIssuer) {
     client::IrcRoomOptions other_name = Options(true);
     other_name.address.port = lab_->wrong_name_port();
