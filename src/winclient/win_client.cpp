@@ -4,6 +4,7 @@
 // through standard input the way the console drives it:
 //
 //   /as NAME      later lines are said by NAME          /enter NAME, /leave NAME
+//   /busy N       the client answers nothing for N seconds
 //   /quit         closes the client (as does the end of the input)
 //   anything else is said in the room
 //
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -270,6 +272,11 @@ void WinClient::HandleInput(const std::string& raw) {
         if (!entering->empty()) service_.Enter(*entering);
     } else if (const auto leaving = argument("/leave")) {
         if (!leaving->empty()) service_.Leave(*leaving);
+    } else if (const auto busy = argument("/busy")) {
+        // The window thread stops answering for that many seconds (at most 60), as a
+        // client busy with something else does.
+        const int seconds = std::clamp(std::atoi(busy->c_str()), 0, 60);
+        Sleep(static_cast<DWORD>(seconds) * 1000);
     } else if (line == "/quit") {
         // Lines after it are not read.
         closing_ = true;

@@ -122,6 +122,17 @@ TEST_F(Win32Bridge, KeywordBoxLeadsToAPrivateRoom) {
     EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: in the lab"));
 }
 
+TEST_F(Win32Bridge, AClientThatStopsAnsweringDoesNotHangTheBot) {
+    const Hwnd room = aol.FindChatRoom();
+    ASSERT_NE(room, 0u);
+    client.Send("/busy 30");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every message to the busy client gives up after a while: the reply is lost, the bot
+    // goes on (a hang here would run into the test's time limit).
+    aol.ChatSend("nobody hears this");
+    EXPECT_EQ(aol.ReadWindowText(room), "");
+}
+
 TEST_F(Win32Bridge, ChatScanReportsEveryLineOnceInOrderWhileAHandlerBlocks) {
     std::vector<std::string> seen;
     bool blocked = false;
