@@ -31,7 +31,7 @@ struct Rig {
     Rig(int members, int banned)
         : bot(BotServices{desk, clock, settings, pages, [] { return 0.5; }, [] {},
                           [](std::string_view) {}},
-              "/nonexistent-infobot-bench", 0) {
+              "", 0) {
         client.SignOn("InfoBot");
         for (int i = 0; i < members; ++i) {
             MemberRow row;
@@ -41,7 +41,7 @@ struct Rig {
             row[kEnter] = "On";
             row[kVoiced] = i % 10 == 0 ? "by Op" : "No";
             row[kOP] = "No";
-            bot.state().lst.push_back(row);
+            bot.state().lst.Append(row);
         }
         for (int i = 0; i < banned; ++i) bot.state().List1.Add("banned" + std::to_string(i));
         bot.StartUp();

@@ -31,7 +31,7 @@ struct Rig {
     CannedPages pages;
     Bot bot{BotServices{desk, clock, settings, pages, [] { return 0.999999; }, [] {},
                         [](std::string_view) {}},
-            "/nonexistent-infobot-fuzz", 0};
+            "", 0};
 
     Rig() {
         client.SignOn("InfoBot");
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row[kVoiced] = "by Op";
     row[kOP] = "by Op";
     row[kMSG1] = "[x] hi";
-    rig.bot.state().lst.push_back(row);
+    rig.bot.state().lst.Append(row);
     rig.bot.state().List2.Add("[Bob] a quote");
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // Each line: the first byte picks the sender, the rest is the text.

@@ -5,6 +5,7 @@
 // client's process memory. All of it goes through the Desktop interface.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,11 @@ public:
 
     // The hidden text box that holds the last text read back from the input box.
     std::string Text1;
+    // Runs before each reply is typed (the bot flushes its journal here).
+    std::function<void()> before_send;
+
+    // Sets the pause after each reply, in seconds.
+    void set_pace(int seconds) { pace_ = seconds; }
 
     desktop::Desktop& desktop() { return desktop_; }
 

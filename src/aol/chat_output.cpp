@@ -13,6 +13,7 @@ Aol::Aol(desktop::Desktop& desktop, Clock& clock, int pace)
     : desktop_(desktop), clock_(clock), pace_(pace) {}
 
 void Aol::ChatSend(std::string_view text) {
+    if (before_send) before_send();
     std::string reply(text);
     if (CharCount(reply) > kSplitLength) {
         ChatSend(Left(reply, kSplitLength));

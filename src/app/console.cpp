@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "app/exit_codes.h"
 #include "app/session.h"
+#include "app/stop_signals.h"
 #include "bot/text.h"
 
 namespace infobot {
@@ -192,6 +194,7 @@ private:
 }  // namespace
 
 int RunConsole(const Options& options, int input, std::ostream& out, std::ostream& log) {
+    InstallStopSignals();
     Session session(options, log, [&out] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         out.flush();
@@ -207,34 +210,42 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
     // The announcement needs the room window: on a network, wait until the client is in.
     // Lines typed meanwhile wait their turn; the end of the input ends the run unstarted.
     InputLines in(input);
+    // The waits wake for a stop signal as well as for input.
+    const StopOrInput wake(in.fd());
     session.PumpUntil(
         [&] {
-            if (!in.HasLine() && !in.closed() && session.room().WaitOrRead(0, in.fd())) {
+            if (!in.HasLine() && !in.closed() && session.room().WaitOrRead(0, wake.fd()) &&
+                wake.InputReady()) {
                 in.Fill();
             }
-            return session.InRoom() || in.closed();
+            return session.InRoom() || in.closed() || StopRequested();
         },
         kForever);
-    if (!session.InRoom()) return 0;
-    bot.StartUp();
+    if (!session.InRoom() || StopRequested()) return kExitOk;
+    if (!bot.StartUp()) return kExitDataRefused;
     ConsoleCommands commands(session, log);
     for (;;) {
         session.Settle();
+        // A stop signal: the line in hand is done; the lines not yet taken are left.
+        if (StopRequested()) break;
         std::optional<std::string> raw = in.Next();
         if (!raw) {
             if (in.ended()) break;
-            // Idle: sleep until the room has work or a line comes.
-            if (session.room().WaitOrRead(kWaitSeconds, in.fd())) in.Fill();
+            // Idle: sleep until the room has work, a line comes or a stop is asked for.
+            if (session.room().WaitOrRead(kWaitSeconds, wake.fd()) && wake.InputReady()) {
+                in.Fill();
+            }
             continue;
         }
         // A NUL would cut the line short further on; it is a blank, as on IRC.
         std::replace(raw->begin(), raw->end(), '\0', ' ');
         if (!commands.Handle(DecodeText(*raw))) break;
     }
-    bot.ShutDown();
+    if (StopRequested()) bot.RequestStop();
+    const bool saved = bot.ShutDown();
     session.Settle();
     session.SignOff();
-    return 0;
+    return saved ? kExitOk : kExitDataRefused;
 }
 
 }  // namespace infobot

@@ -4,12 +4,16 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
+#include "app/exit_codes.h"
 #include "app/gui/desktop_demo.h"
+#include "app/stop_signals.h"
 
 namespace infobot {
 namespace {
@@ -74,6 +78,7 @@ int RunDesktop(int argc, char** argv, const Options& options) {
                   << "\n";
         return 2;
     }
+    InstallStopSignals();
     const QtMessageHandler qt_default = qInstallMessageHandler(WhileOpeningTheDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(qt_default);
@@ -86,8 +91,17 @@ int RunDesktop(int argc, char** argv, const Options& options) {
         std::cerr.flush();
         std::_Exit(0);
     });
-    if (!demo.ok()) return 1;
+    if (!demo.ok()) return kExitDataRefused;
     demo.on_finished = [] { QCoreApplication::quit(); };
+    // A stop signal closes the window the orderly way; the pipe wakes the event loop.
+    std::unique_ptr<QSocketNotifier> stop;
+    if (StopSignalFd() >= 0) {
+        stop = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
+        QObject::connect(stop.get(), &QSocketNotifier::activated, [&demo, &stop] {
+            stop->setEnabled(false);
+            demo.Stop();
+        });
+    }
     demo.Start();
     if (const char* screenshot = std::getenv("INFOBOT_SCREENSHOT"); screenshot && *screenshot) {
         // Give the window system a moment to map and paint both windows.
@@ -95,7 +109,8 @@ int RunDesktop(int argc, char** argv, const Options& options) {
             SaveScreenshots(demo, file);
         });
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    return code != 0 ? code : demo.exit_code();
 }
 
 }  // namespace infobot

@@ -4,35 +4,20 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/exit_codes.h"
 #include "app/session.h"
+#include "app/stop_signals.h"
 
 namespace infobot {
-namespace {
-
-volatile std::sig_atomic_t stop_requested = 0;
-
-extern "C" void RequestStop(int /*signal*/) { stop_requested = 1; }
-
-void InstallHandlers() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-}  // namespace
 
 int RunHeadless(const Options& options) {
-    stop_requested = 0;
-    InstallHandlers();
+    InstallStopSignals();
     Session session(options, std::cerr, [] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         std::cerr.flush();
-        std::_Exit(0);
+        std::_Exit(kExitOk);
     });
-    if (!session.ok()) return 1;
+    if (!session.ok()) return kExitDataRefused;
     // The room's chat (.msg bodies too) is for the log only when asked for.
     session.client().on_line = [&session](const std::string& sender, const std::string& text) {
         session.log().Write(LogLevel::kDebug, sender + ": " + text);
@@ -40,19 +25,21 @@ int RunHeadless(const Options& options) {
     constexpr double kForever = 1e12;
 
     // The announcement needs the room window: wait until the client is in the channel.
-    session.PumpUntil([&] { return stop_requested || session.InRoom(); }, kForever);
-    if (stop_requested) return 0;
+    session.PumpUntil([&] { return StopRequested() || session.InRoom(); }, kForever);
+    if (StopRequested()) return kExitOk;
     Bot& bot = session.bot();
-    bot.StartUp();
-    while (!stop_requested) {
+    if (!bot.StartUp()) return kExitDataRefused;
+    while (!StopRequested()) {
         session.Settle();
-        session.room().Wait(0.2);
+        // The stop signal's pipe wakes the wait at once.
+        session.room().WaitOrRead(0.2, StopSignalFd());
     }
     session.log().Write(LogLevel::kInfo, "shutting down");
-    bot.ShutDown();
+    bot.RequestStop();
+    const bool saved = bot.ShutDown();
     session.Settle();
     session.SignOff();
-    return 0;
+    return saved ? kExitOk : kExitDataRefused;
 }
 
 }  // namespace infobot

@@ -4,8 +4,9 @@
 
 namespace infobot {
 
-// Runs the bot without a window or input, logging to standard error, until SIGTERM or
-// SIGINT (which run the shut-down sequence); returns the exit code.
+// Runs the bot without a window or input, logging to standard error, until SIGTERM, SIGINT
+// or SIGHUP (which run the shut-down sequence; see InstallStopSignals); returns the exit
+// code.
 int RunHeadless(const Options& options);
 
 }  // namespace infobot

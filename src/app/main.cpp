@@ -6,6 +6,7 @@
 #ifndef INFOBOT_NO_GUI
 #include "app/desktop_mode.h"
 #endif
+#include "app/exit_codes.h"
 #include "app/headless.h"
 #include "app/options.h"
 
@@ -14,11 +15,11 @@ int main(int argc, char** argv) {
     const std::string error = infobot::ParseOptions(argc, argv, options);
     if (!error.empty()) {
         std::cerr << "infobot: " << error << "\n";
-        return 2;
+        return infobot::kExitUsage;
     }
     if (options.help) {
         std::cout << infobot::HelpText();
-        return 0;
+        return infobot::kExitOk;
     }
     // A mistake in the settings stops the start, before anything is loaded or joined.
     infobot::Settings settings;
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     if (options.headless) return infobot::RunHeadless(options);
 #ifdef INFOBOT_NO_GUI
     std::cerr << "infobot: this build has no window; use --headless or --console\n";
-    return 2;
+    return infobot::kExitUsage;
 #else
     return infobot::RunDesktop(argc, argv, options);
 #endif

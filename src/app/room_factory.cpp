@@ -35,13 +35,16 @@ std::optional<double> Seconds(const std::string& text, double max) {
 std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc) {
     const auto whole = [&](const char* key, std::size_t max, auto& into) -> std::string {
         const auto value = WholeNumber(settings.Get(key), max);
-        if (!value) return std::string(key) + " must be a whole number from 0 to " + std::to_string(max);
+        if (!value)
+            return std::string(key) + " must be a whole number from 0 to " + std::to_string(max);
         into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
         return {};
     };
     const auto seconds = [&](const char* key, double max, double& into) -> std::string {
         const auto value = Seconds(settings.Get(key), max);
-        if (!value) return std::string(key) + " must be a number of seconds from 0 to " + std::to_string(static_cast<int>(max));
+        if (!value)
+            return std::string(key) + " must be a number of seconds from 0 to " +
+                   std::to_string(static_cast<int>(max));
         into = *value;
         return {};
     };

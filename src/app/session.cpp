@@ -4,12 +4,15 @@
 #include <chrono>
 
 #include "app/room_factory.h"
+#include "app/stop_signals.h"
 
 namespace infobot {
 namespace {
 
-// Seconds to wait for the last lines to reach the server at shut-down.
+// Seconds to wait for the last lines to reach the server at shut-down, and after a stop
+// signal (a service manager kills what is still running some seconds later).
 constexpr double kFlushSeconds = 15;
+constexpr double kStopFlushSeconds = 3;
 
 // Returns the host (and port) of a web address, for a log line that leaves out what the
 // address carries from chat.
@@ -59,9 +62,14 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     for (int n = 1; n <= kSwitchCount; ++n) {
         bot_->state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
     }
+    // A stop signal reaches the bot even while it waits inside a reply.
+    stop_timer_ = desktop_.SetTimer([this] {
+        if (StopRequested() && bot_) bot_->RequestStop();
+    });
 }
 
 Session::~Session() {
+    if (stop_timer_ != 0) desktop_.KillTimer(stop_timer_);
     bot_.reset();
     if (poll_timer_ != 0) desktop_.KillTimer(poll_timer_);
     client_.reset();
@@ -80,12 +88,14 @@ bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
 void Session::SignOff() {
     // The last words and the sign-off must reach the server before the socket closes.
     const auto sent = [this] { return !room_->HasPendingOutput(); };
-    if (!PumpUntil(sent, kFlushSeconds)) {
-        log_.Write(LogLevel::kWarning, "the last lines did not reach the room within 15 s");
+    const double seconds = StopRequested() ? kStopFlushSeconds : kFlushSeconds;
+    const std::string within = " within " + std::to_string(static_cast<int>(seconds)) + " s";
+    if (!PumpUntil(sent, seconds)) {
+        log_.Write(LogLevel::kWarning, "the last lines did not reach the room" + within);
     }
     room_->SignOff("[info bot] - UnLoaded");
-    if (!PumpUntil(sent, kFlushSeconds)) {
-        log_.Write(LogLevel::kWarning, "the sign-off did not reach the room within 15 s");
+    if (!PumpUntil(sent, seconds)) {
+        log_.Write(LogLevel::kWarning, "the sign-off did not reach the room" + within);
     }
 }
 

@@ -57,7 +57,8 @@ public:
     bool PumpUntil(const std::function<bool()>& done, double seconds);
     // Whether the client is in its chat room (where the bot's words can be typed).
     bool InRoom() { return client_->chat_window() != 0; }
-    // Lets the lines still waiting reach the room and signs off from the service.
+    // Lets the lines still waiting reach the room and signs off from the service. After a
+    // stop signal the wait is short: the process must end in a bounded time.
     void SignOff();
     // The operator's log.
     Logger& log() { return log_; }
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<client::RoomService> room_;
     std::unique_ptr<client::SimClient> client_;
     desktop::TimerId poll_timer_ = 0;
+    desktop::TimerId stop_timer_ = 0;
     CurlFetcher curl_;
     LoggedFetcher fetcher_;
     std::mt19937_64 generator_;

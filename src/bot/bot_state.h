@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "bot/member_list.h"
 #include "bot/member_table.h"
 #include "bot/sorted_list.h"
+#include "bot/state_observer.h"
 
 namespace infobot {
 
@@ -25,10 +27,15 @@ extern const std::array<SwitchInfo, kSwitchCount + 1> kSwitches;
 
 struct BotState {
     BotState();
+    BotState(const BotState&) = delete;
+    BotState& operator=(const BotState&) = delete;
 
-    MemberTable lst;
-    SortedList List1;  // banned
-    SortedList List2;  // quotes
+    // Told of every change to lst, List1 and List2. Declared first: the lists point at it.
+    StateObservers observers;
+
+    MemberList lst{&observers};
+    SortedList List1{&observers, ListId::kBanned};  // banned
+    SortedList List2{&observers, ListId::kQuotes};  // quotes
 
     std::string lblSNs = "0";
     std::string lblAIMs = "0";

@@ -1,6 +1,7 @@
 #include "bot/data_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 FileStatus Failure(std::string_view what, const fs::path& path, int error) {
-    return {std::string(what) + " " + path.string() + ": " + std::strerror(error)};
+    return {std::string(what) + " " + path.string() + ": " + std::strerror(error), {}};
 }
 
 // Closes fd, keeping the first error seen.
@@ -27,14 +28,42 @@ int CloseKeepingError(int fd, int error) {
     return error;
 }
 
-// Reads the whole file at path into out.
+// FNV-1a over the bytes of a file, as they stream past.
+class ByteHash {
+public:
+    void Add(std::string_view bytes) {
+        for (const char c : bytes) {
+            hash_ ^= static_cast<unsigned char>(c);
+            hash_ *= 0x100000001b3ULL;
+        }
+        size_ += bytes.size();
+    }
+    Fingerprint fingerprint() const { return {true, size_, hash_}; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+    std::uint64_t size_ = 0;
+};
+
+// Reads the whole file at path into out; only a regular file (through symlinks) is read.
 FileStatus ReadBytes(const fs::path& path, std::string& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Failure("cannot read", path, errno);
     int error = 0;
+    ByteHash hash;
     try {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            error = errno;
+        } else if (!S_ISREG(info.st_mode)) {
+            error = EISDIR;
+            ::close(fd);
+            return {"cannot read " + path.string() + ": not a regular file", {}};
+        } else {
+            out.reserve(static_cast<std::size_t>(info.st_size));
+        }
         char buffer[1 << 16];
-        for (;;) {
+        while (error == 0) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got == 0) break;
             if (got < 0) {
@@ -42,24 +71,27 @@ FileStatus ReadBytes(const fs::path& path, std::string& out) {
                 error = errno;
                 break;
             }
-            out.append(buffer, static_cast<std::size_t>(got));
+            const std::string_view piece(buffer, static_cast<std::size_t>(got));
+            out.append(piece);
+            hash.Add(piece);
         }
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }
     error = CloseKeepingError(fd, error);
     if (error != 0) return Failure("cannot read", path, error);
-    return {};
+    return {{}, hash.fingerprint()};
 }
 
 // Reads the file at path as text: UTF-8 when valid, else Windows-1252; a leading byte
 // order mark (as some editors write) is dropped.
 FileStatus ReadText(const fs::path& path, std::string& text) {
     std::string bytes;
-    if (FileStatus status = ReadBytes(path, bytes); !status) return status;
+    FileStatus status = ReadBytes(path, bytes);
+    if (!status) return status;
     text = DecodeText(bytes);
     if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
-    return {};
+    return status;
 }
 
 // Writes bytes to fd whole, retrying short writes.
@@ -75,30 +107,103 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Replaces the file at path by bytes: a temporary file beside it is written, flushed to
-// disk and renamed over it, so the old file stays whole until the new one is complete.
-FileStatus WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-    fs::path temp = path;
-    temp += ".tmp";
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return Failure("cannot save", path, errno);
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    error = CloseKeepingError(fd, error);
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return Failure("cannot save", path, error);
+// Returns the file a save of path must replace: path itself, or for a symlink (a chain of
+// them) the file it points to, which need not exist yet.
+fs::path ResolveLinks(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    // Makes the rename itself survive a power cut; the new file is whole either way.
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return path;
 }
+
+// Replaces a file by text written piece by piece: a temporary file beside it is filled,
+// flushed to disk and renamed over it, so the old file stays whole until the new one is
+// complete. The old file's mode and owner carry over.
+class AtomicFile {
+public:
+    explicit AtomicFile(const fs::path& path)
+        : shown_(path), target_(ResolveLinks(path)), temp_(target_) {
+        temp_ += ".tmp";
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            // The owner may only be kept by a process allowed to give files away; the group
+            // and mode are kept regardless where they can be.
+            if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+                [[maybe_unused]] const int ignored =
+                    ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+            }
+            if (::fchmod(fd_, old.st_mode & 07777) != 0) error_ = errno;
+        }
+        buffer_.reserve(kBufferSize);
+    }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!done_) ::unlink(temp_.c_str());
+    }
+
+    void Append(std::string_view text) {
+        if (error_ != 0) return;
+        buffer_.append(text);
+        if (buffer_.size() >= kBufferSize) Flush();
+    }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+
+    // Finishes the file and puts it in place of the old one.
+    FileStatus Commit(const BeforeReplace& before_replace) {
+        if (fd_ < 0) return Failure("cannot save", shown_, error_);
+        Flush();
+        if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+        error_ = CloseKeepingError(fd_, error_);
+        fd_ = -1;
+        if (error_ != 0) return Failure("cannot save", shown_, error_);
+        const Fingerprint written = hash_.fingerprint();
+        if (before_replace) {
+            if (FileStatus status = before_replace(written); !status) return status;
+        }
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            return Failure("cannot save", shown_, errno);
+        }
+        done_ = true;
+        // Makes the rename itself survive a power cut; the new file is whole either way.
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return {{}, written};
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    void Flush() {
+        if (error_ == 0 && !buffer_.empty()) {
+            error_ = WriteAll(fd_, buffer_);
+            hash_.Add(buffer_);
+        }
+        buffer_.clear();
+    }
+
+    fs::path shown_;
+    fs::path target_;
+    fs::path temp_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool done_ = false;
+    std::string buffer_;
+    ByteHash hash_;
+};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -157,14 +262,50 @@ private:
     std::size_t pos_ = 0;
 };
 
-void AppendQuotedCell(std::string& out, std::string_view cell) {
-    out.push_back('"');
-    for (const char c : cell) {
-        out.push_back(c);
-        if (c == '"') out.push_back('"');
+// A text being built in memory, with the interface of AtomicFile.
+struct TextSink {
+    std::string text;
+    void Append(std::string_view piece) { text.append(piece); }
+    void Append(char c) { text.push_back(c); }
+};
+
+template <typename Sink>
+void AppendQuotedCell(Sink& out, std::string_view cell) {
+    out.Append('"');
+    // Runs without a quote go out whole; each quote goes out doubled.
+    for (std::size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
+        out.Append(cell.substr(0, quote + 1));
+        out.Append('"');
+        cell.remove_prefix(quote + 1);
     }
-    out.push_back('"');
-    out.append(kLineEnd);
+    out.Append(cell);
+    out.Append('"');
+    out.Append(kLineEnd);
+}
+
+template <typename Sink>
+void EmitMemberTable(const MemberTable& table, Sink& out) {
+    for (const MemberRow& row : table) {
+        for (const std::string& cell : row.cells) AppendQuotedCell(out, cell);
+    }
+}
+
+template <typename Sink>
+void EmitList(const SortedList& list, Sink& out) {
+    for (const std::string& entry : list) {
+        // A line break would split the entry in two on the next load; it becomes a blank.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            if (!IsLineEnd(entry[i])) continue;
+            out.Append(std::string_view(entry).substr(from, i - from));
+            const bool crlf = entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n';
+            if (crlf) ++i;
+            out.Append(' ');
+            from = i + 1;
+        }
+        out.Append(std::string_view(entry).substr(from));
+        out.Append(kLineEnd);
+    }
 }
 
 }  // namespace
@@ -177,12 +318,24 @@ bool FileExists(const fs::path& path) {
     return !name.empty() && name.front() != '.';
 }
 
-std::string FormatMemberTable(const MemberTable& table) {
-    std::string out;
-    for (const MemberRow& row : table) {
-        for (const std::string& cell : row.cells) AppendQuotedCell(out, cell);
+FileStatus ProbeDataFile(const fs::path& path, bool& present) {
+    present = false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // Missing, or a symlink to nothing yet: a save creates it.
+        if (errno == ENOENT) return {};
+        return Failure("cannot read", path, errno);
     }
-    return out;
+    if (!S_ISREG(info.st_mode))
+        return {"cannot read " + path.string() + ": not a regular file", {}};
+    present = true;
+    return {};
+}
+
+std::string FormatMemberTable(const MemberTable& table) {
+    TextSink out;
+    EmitMemberTable(table, out);
+    return std::move(out.text);
 }
 
 void ParseMemberTable(std::string_view text, MemberTable& table) {
@@ -200,16 +353,9 @@ void ParseMemberTable(std::string_view text, MemberTable& table) {
 }
 
 std::string FormatList(const SortedList& list) {
-    std::string out;
-    for (const std::string& entry : list) {
-        // A line break would split the entry in two on the next load; it becomes a blank.
-        for (std::size_t i = 0; i < entry.size(); ++i) {
-            if (entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n') continue;
-            out.push_back(IsLineEnd(entry[i]) ? ' ' : entry[i]);
-        }
-        out.append(kLineEnd);
-    }
-    return out;
+    TextSink out;
+    EmitList(list, out);
+    return std::move(out.text);
 }
 
 std::vector<std::string> ParseList(std::string_view text) {
@@ -231,47 +377,57 @@ std::vector<std::string> ParseList(std::string_view text) {
 FileStatus LoadMemberTable(MemberTable& table, const fs::path& path) {
     try {
         std::string text;
-        if (FileStatus status = ReadText(path, text); !status) return status;
+        FileStatus status = ReadText(path, text);
+        if (!status) return status;
         MemberTable rows;
         ParseMemberTable(text, rows);
         table.insert(table.end(), std::make_move_iterator(rows.begin()),
                      std::make_move_iterator(rows.end()));
+        return status;
     } catch (const std::bad_alloc&) {
         return Failure("cannot read", path, ENOMEM);
     }
-    return {};
 }
 
 FileStatus SaveMemberTable(MemberTable& table, const fs::path& path) {
+    FileStatus status = WriteMemberTable(table, path);
+    if (status) table.clear();
+    return status;
+}
+
+FileStatus WriteMemberTable(const MemberTable& table, const fs::path& path,
+                            const BeforeReplace& before_replace) {
     try {
-        if (FileStatus status = WriteFileAtomically(path, FormatMemberTable(table)); !status) {
-            return status;
-        }
+        AtomicFile file(path);
+        EmitMemberTable(table, file);
+        return file.Commit(before_replace);
     } catch (const std::bad_alloc&) {
         return Failure("cannot save", path, ENOMEM);
     }
-    table.clear();
-    return {};
 }
 
 FileStatus LoadList(const fs::path& path, SortedList& list) {
     try {
         std::string text;
-        if (FileStatus status = ReadText(path, text); !status) return status;
+        FileStatus status = ReadText(path, text);
+        if (!status) return status;
         std::vector<std::string> entries = list.entries();
         for (std::string& entry : ParseList(text)) entries.push_back(std::move(entry));
         // A stable sort of the old entries followed by the new ones places each new entry
         // as adding it to the sorted list one by one would, without the quadratic cost.
         list.Assign(std::move(entries));
+        return status;
     } catch (const std::bad_alloc&) {
         return Failure("cannot read", path, ENOMEM);
     }
-    return {};
 }
 
-FileStatus SaveList(const fs::path& path, const SortedList& list) {
+FileStatus SaveList(const fs::path& path, const SortedList& list,
+                    const BeforeReplace& before_replace) {
     try {
-        return WriteFileAtomically(path, FormatList(list));
+        AtomicFile file(path);
+        EmitList(list, file);
+        return file.Commit(before_replace);
     } catch (const std::bad_alloc&) {
         return Failure("cannot save", path, ENOMEM);
     }

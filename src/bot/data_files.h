@@ -14,10 +14,14 @@
 // Lists: each line is one entry (CR LF, CR or LF ends a line). An entry holding a line
 // break is written with each break as one blank, so it stays one entry.
 //
-// Saving writes a temporary file beside the target, flushes it to disk and renames it
-// over the target, so a failed or interrupted save leaves the last good file whole.
+// Saving streams the rows into a temporary file beside the target, flushes it to disk and
+// renames it over the target, so a failed or interrupted save leaves the last good file
+// whole. A symlinked file is written through the link to its target, and the new file keeps
+// the old one's mode and owner (the owner when the system lets us).
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,18 +35,38 @@ inline constexpr std::string_view kRecordsFile = "Records.txt";
 inline constexpr std::string_view kBannedFile = "banned.txt";
 inline constexpr std::string_view kQuotesFile = "quotes.txt";
 
+// What a data file held when it was read or written: whether it was there, its length and
+// a hash of its bytes. The journal uses it to tell which of its changes a file already holds.
+struct Fingerprint {
+    bool present = false;
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+
+    bool operator==(const Fingerprint&) const = default;
+};
+
 // The outcome of loading or saving a file: empty error on success, else why it failed,
-// in a form for the operator's log.
+// in a form for the operator's log; and the fingerprint of what was read or written.
 struct FileStatus {
     std::string error;
+    Fingerprint fingerprint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
 };
 
+// Runs after the new file is whole on disk and before it replaces the old one; a failure
+// abandons the save and leaves the old file in place.
+using BeforeReplace = std::function<FileStatus(const Fingerprint& written)>;
+
 // Returns whether path names an ordinary file (hidden files, starting with a dot, and
 // folders are not found).
 bool FileExists(const std::filesystem::path& path);
+
+// Tells whether a data file is there to be read: sets present and returns success when it is
+// a regular file (through symlinks) or is missing; anything else (a folder, a file the
+// system will not let us look at) is an error, so that it is never overwritten unread.
+FileStatus ProbeDataFile(const std::filesystem::path& path, bool& present);
 
 // Appends one row per record of the file at path to table; the table is not cleared.
 FileStatus LoadMemberTable(MemberTable& table, const std::filesystem::path& path);
@@ -51,11 +75,16 @@ FileStatus LoadMemberTable(MemberTable& table, const std::filesystem::path& path
 // fails the file and the table are left as they were.
 FileStatus SaveMemberTable(MemberTable& table, const std::filesystem::path& path);
 
+// Writes every row of table to path as one record, streamed, leaving the table as it is.
+FileStatus WriteMemberTable(const MemberTable& table, const std::filesystem::path& path,
+                            const BeforeReplace& before_replace = {});
+
 // Adds every line of the file at path to list as one entry.
 FileStatus LoadList(const std::filesystem::path& path, SortedList& list);
 
 // Writes every entry of list, first to last, to path as one line.
-FileStatus SaveList(const std::filesystem::path& path, const SortedList& list);
+FileStatus SaveList(const std::filesystem::path& path, const SortedList& list,
+                    const BeforeReplace& before_replace = {});
 
 // Returns the text of Records.txt for table.
 std::string FormatMemberTable(const MemberTable& table);

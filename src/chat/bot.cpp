@@ -1,5 +1,9 @@
 #include "chat/bot.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "bot/data_files.h"
@@ -7,18 +11,19 @@
 #include "bot/text.h"
 
 namespace infobot {
+namespace fs = std::filesystem;
 
 Bot::Bot(BotServices services, std::filesystem::path data_dir, int pace)
     : services_(std::move(services)),
       data_dir_(std::move(data_dir)),
       aol_(services_.desktop, services_.clock, pace),
-      context_{state_,
-               aol_,
-               services_.clock,
-               services_.settings,
-               services_.fetcher,
+      context_{state_, aol_, services_.clock, services_.settings, services_.fetcher,
                services_.random,
-               services_.end_program,
+               // ".exit" keeps its meaning: every change since the last save is dropped.
+               [this] {
+                   journal_.Remove();
+                   if (services_.end_program) services_.end_program();
+               },
                services_.log},
       intake_(context_),
       scan_(
@@ -26,10 +31,19 @@ Bot::Bot(BotServices services, std::filesystem::path data_dir, int pace)
           [this](const std::string& sender, const std::string& text) {
               intake_.ChatLine(sender, text);
           },
-          services_.log) {}
+          services_.log) {
+    // A change reaches the disk before the reply that tells of it, and before the next line.
+    aol_.before_send = [this] { CommitChanges(); };
+    intake_.line_done = [this] { CommitChanges(); };
+}
 
-void Bot::StartUp() {
-    LoadDataFiles();
+bool Bot::StartUp() {
+    if (!data_dir_.empty()) {
+        if (!PrepareDataFolder()) return false;
+        Fingerprints loaded;
+        if (!LoadDataFiles(loaded)) return false;
+        if (!OpenJournal(loaded)) return false;
+    }
     // Once, at start: one comma per row on top of one per screen name. From the first chat
     // line on the counter is recounted the usual way.
     std::string joined;
@@ -37,52 +51,141 @@ void Bot::StartUp() {
     state_.lblSNs = DecimalText(CountFields(joined, ",", 0));
     scan_.Start();
     aol_.ChatSend("[info bot] - Loaded");
+    return true;
 }
 
-void Bot::ShutDown() {
-    SaveDataFiles();
+bool Bot::ShutDown() {
+    Fingerprints saved;
+    const bool ok = SaveDataFiles(saved);
+    // The journal goes only when the files hold everything it holds.
+    if (ok) Log(journal_.Remove());
     aol_.ChatSend("[info bot] - UnLoaded");
+    return ok;
 }
 
 bool Bot::Save() {
-    MemberTable shown = state_.lst;
-    bool lists_saved = false;
-    // A failed write keeps the rows in memory; reloading then would add them a second time.
-    if (!SaveDataFiles(&lists_saved)) return false;
-    if (!Log(LoadMemberTable(state_.lst, DataFile(kRecordsFile)))) {
-        // The file was written a moment ago; keep showing what it holds.
-        state_.lst = std::move(shown);
-    }
-    return lists_saved;
+    // The rows stay as they are: they are what the file now holds, so reading it back would
+    // only cost a second copy of the table.
+    Fingerprints saved;
+    if (!SaveDataFiles(saved)) return false;
+    if (data_dir_.empty()) return true;
+    // A fresh journal for the files as saved; should that fail, the old one stays right.
+    Log(journal_.Create(DataFile(kJournalFile), saved));
+    return true;
 }
 
-bool Bot::Idle() { return !intake_.busy() && !scan_.HasUnread(); }
+void Bot::CommitChanges() {
+    if (!journal_.has_pending()) return;
+    const FileStatus status = journal_.Commit();
+    // Said once when it starts failing (a full disk) and once when it works again.
+    if (!status && !journal_failing_) Log(status);
+    if (status && journal_failing_ && services_.log) services_.log("the journal is written again");
+    journal_failing_ = !status;
+}
 
-std::filesystem::path Bot::DataFile(std::string_view name) const { return data_dir_ / name; }
+void Bot::RequestStop() {
+    if (stop_requested_) return;
+    stop_requested_ = true;
+    intake_.Stop();
+    aol_.set_pace(0);
+}
+
+bool Bot::Idle() { return !intake_.busy() && (stop_requested_ || !scan_.HasUnread()); }
+
+fs::path Bot::DataFile(std::string_view name) const { return data_dir_ / name; }
 
 bool Bot::Log(const FileStatus& status) {
-    if (!status && services_.log) services_.log(Tagged(LogLevel::kError, status.error));
-    return status.ok();
+    if (status) return true;
+    last_error_ = status.error;
+    if (services_.log) services_.log(Tagged(LogLevel::kError, status.error));
+    return false;
 }
 
-void Bot::LoadDataFiles() {
-    if (const auto path = DataFile(kRecordsFile); FileExists(path)) {
-        Log(LoadMemberTable(state_.lst, path));
+bool Bot::PrepareDataFolder() {
+    // Only the folder itself is made: a mistyped path should not grow a tree of folders.
+    if (::mkdir(data_dir_.c_str(), 0777) == 0 || errno == EEXIST) {
+        std::error_code error;
+        if (fs::is_directory(data_dir_, error)) return true;
+        Log({"cannot use data folder " + data_dir_.string() + ": not a folder", {}});
+        return false;
     }
-    if (const auto path = DataFile(kBannedFile); FileExists(path)) {
-        Log(LoadList(path, state_.List1));
-    }
-    if (const auto path = DataFile(kQuotesFile); FileExists(path)) {
-        Log(LoadList(path, state_.List2));
-    }
+    Log({"cannot make data folder " + data_dir_.string() + ": " + std::strerror(errno), {}});
+    return false;
 }
 
-bool Bot::SaveDataFiles(bool* lists_saved) {
-    const bool records = Log(SaveMemberTable(state_.lst, DataFile(kRecordsFile)));
-    const bool banned = Log(SaveList(DataFile(kBannedFile), state_.List1));
-    const bool quotes = Log(SaveList(DataFile(kQuotesFile), state_.List2));
-    if (lists_saved != nullptr) *lists_saved = banned && quotes;
-    return records;
+bool Bot::LoadDataFiles(Fingerprints& loaded) {
+    loaded = {};
+    const auto load = [&](std::string_view name, DataFileId id, const auto& read) {
+        const fs::path path = DataFile(name);
+        bool present = false;
+        FileStatus status = ProbeDataFile(path, present);
+        if (status && present) status = read(path);
+        if (!status) {
+            // Saving over a file that was never read would lose what it holds.
+            Log({status.error + "; not starting, so that it is not overwritten", {}});
+            return false;
+        }
+        loaded[static_cast<std::size_t>(id)] = status.fingerprint;
+        return true;
+    };
+    return load(kRecordsFile, DataFileId::kRecords,
+                [this](const fs::path& path) {
+                    MemberTable rows;
+                    FileStatus status = LoadMemberTable(rows, path);
+                    if (status) state_.lst.Assign(std::move(rows));
+                    return status;
+                }) &&
+           load(kBannedFile, DataFileId::kBanned,
+                [this](const fs::path& path) { return LoadList(path, state_.List1); }) &&
+           load(kQuotesFile, DataFileId::kQuotes,
+                [this](const fs::path& path) { return LoadList(path, state_.List2); });
+}
+
+bool Bot::OpenJournal(const Fingerprints& loaded) {
+    const fs::path path = DataFile(kJournalFile);
+    bool present = false;
+    if (!Log(ProbeDataFile(path, present))) return false;
+    if (present) {
+        // An abnormal end: bring the files up to the last change acknowledged.
+        const ReplayResult replay = ReplayJournal(path, loaded, state_);
+        if (!Log(replay.status)) return false;
+        if (!Log(journal_.Reopen(path, replay.valid_size))) return false;
+        if (services_.log) {
+            services_.log("journal: " + DecimalText(static_cast<long long>(replay.changes)) +
+                          " change(s) replayed" +
+                          (replay.torn ? ", a torn last record left out" : ""));
+        }
+        // The replayed state is saved the usual way; should that fail, the journal (now
+        // holding a checkpoint of whatever was saved) goes on as it is.
+        if (replay.changes > 0) {
+            Save();
+            return true;
+        }
+    }
+    if (!Log(journal_.Create(path, loaded))) {
+        Log({"cannot write in data folder " + data_dir_.string() + "; not starting", {}});
+        return false;
+    }
+    return true;
+}
+
+bool Bot::SaveDataFiles(Fingerprints& saved) {
+    if (data_dir_.empty()) return true;
+    const auto checkpoint = [this](DataFileId id) {
+        return [this, id](const Fingerprint& written) { return journal_.Checkpoint(id, written); };
+    };
+    const auto keep = [&](DataFileId id, const FileStatus& status) {
+        saved[static_cast<std::size_t>(id)] = status.fingerprint;
+        return Log(status);
+    };
+    const bool records = keep(
+        DataFileId::kRecords,
+        WriteMemberTable(state_.lst, DataFile(kRecordsFile), checkpoint(DataFileId::kRecords)));
+    const bool banned = keep(DataFileId::kBanned, SaveList(DataFile(kBannedFile), state_.List1,
+                                                           checkpoint(DataFileId::kBanned)));
+    const bool quotes = keep(DataFileId::kQuotes, SaveList(DataFile(kQuotesFile), state_.List2,
+                                                           checkpoint(DataFileId::kQuotes)));
+    return records && banned && quotes;
 }
 
 }  // namespace infobot

@@ -1,10 +1,12 @@
 #pragma once
 
 // One running bot: its state, the bridge to the chat client, the chat scan and the
-// chat-line handler, wired together, with the start-up, shut-down and Save sequences.
+// chat-line handler, wired together, with the start-up, shut-down and Save sequences, and
+// the journal that keeps every change on disk between saves.
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "aol/aol.h"
@@ -12,6 +14,7 @@
 #include "bot/bot_state.h"
 #include "bot/clock.h"
 #include "bot/data_files.h"
+#include "bot/journal.h"
 #include "bot/settings.h"
 #include "chat/chat_context.h"
 #include "chat/chat_line.h"
@@ -31,45 +34,68 @@ struct BotServices {
 
 class Bot {
 public:
-    // data_dir: the folder of the data files; pace: seconds to pause after each reply.
+    // data_dir: the folder of the data files (empty: none, everything stays in memory, for
+    // benchmarks and fuzzing); pace: seconds to pause after each reply.
     Bot(BotServices services, std::filesystem::path data_dir, int pace);
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
-    // Loads the data files, starts the chat scan and announces the bot in the room.
-    void StartUp();
-    // Saves the data files (emptying the member table) and announces the end in the room.
-    void ShutDown();
-    // Saves the data files and reloads the member table, without a word in the room.
-    // A file that cannot be written is logged and the rows stay in memory. Returns whether
-    // all three files were saved.
+    // Makes the data folder when it is missing, loads the data files, replays a journal
+    // left by an abnormal end, starts the chat scan and announces the bot in the room.
+    // Returns false, with the reason in the log and nothing written, when a data file is
+    // there but cannot be read, or the data folder cannot be made or written.
+    bool StartUp();
+    // Saves the data files and announces the end in the room; returns whether every file
+    // was saved (the journal is kept when one was not).
+    bool ShutDown();
+    // Saves the data files, without a word in the room; returns whether every file was
+    // saved. A file that cannot be written is logged and its changes stay in the journal.
     bool Save();
+    // Writes the changes made since the last commit to the journal and flushes it to disk.
+    // Runs by itself before each reply and after each chat line; the window calls it after
+    // its edits.
+    void CommitChanges();
+    // Winds down for the shut-down: the line in hand is finished without pauses between
+    // replies, and lines not yet handled are left.
+    void RequestStop();
+    bool stop_requested() const { return stop_requested_; }
 
-    // Returns whether every line the room has shown is handled.
+    // Returns whether every line the room has shown is handled (after RequestStop, whether
+    // the line in hand is done).
     bool Idle();
 
     BotState& state() { return state_; }
     Aol& aol() { return aol_; }
     ChatIntake& intake() { return intake_; }
+    Journal& journal() { return journal_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
+    // The last load or save failure, for a person to be told of it.
+    const std::string& last_error() const { return last_error_; }
 
 private:
     std::filesystem::path DataFile(std::string_view name) const;
     // Logs a failed load or save to the operator's log; returns whether it succeeded.
     bool Log(const FileStatus& status);
-    // Loads each data file that exists.
-    void LoadDataFiles();
-    // Saves the three data files; returns whether Records.txt was written (and the member
-    // table emptied). lists_saved tells whether both lists were.
-    bool SaveDataFiles(bool* lists_saved = nullptr);
+    // Makes the data folder when its parent is there.
+    bool PrepareDataFolder();
+    // Loads each data file that is there; false when one is there but cannot be read.
+    bool LoadDataFiles(Fingerprints& loaded);
+    // Replays a journal left behind and starts a new one; false when neither can be done.
+    bool OpenJournal(const Fingerprints& loaded);
+    // Saves the three data files; returns whether all were written, and their fingerprints.
+    bool SaveDataFiles(Fingerprints& saved);
 
     BotServices services_;
     std::filesystem::path data_dir_;
     BotState state_;
+    Journal journal_{state_};
     Aol aol_;
     ChatContext context_;
     ChatIntake intake_;
     ChatScan scan_;
+    bool stop_requested_ = false;
+    bool journal_failing_ = false;
+    std::string last_error_;
 };
 
 }  // namespace infobot

@@ -111,23 +111,50 @@ bool IsBannedSender(const BotState& state, std::string_view sender) {
 }
 
 void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
+    if (stopped_) return;
     if (busy_) {
-        queued_.emplace_back(sender, text);
+        try {
+            queued_.emplace_back(sender, text);
+        } catch (const std::exception& e) {
+            LogFailure("chat line from " + sender + " dropped: ", e);
+        }
         return;
     }
     busy_ = true;
     Handle(sender, text);
-    if (after_line) after_line();
-    while (!queued_.empty()) {
+    while (!stopped_ && !queued_.empty()) {
         const auto [next_sender, next_text] = std::move(queued_.front());
         queued_.pop_front();
         Handle(next_sender, next_text);
-        if (after_line) after_line();
     }
     busy_ = false;
 }
 
+void ChatIntake::LogFailure(std::string_view what, const std::exception& e) noexcept {
+    if (!ctx_.log) return;
+    try {
+        ctx_.log(Tagged(LogLevel::kError, std::string(what) + e.what()));
+    } catch (const std::exception&) {
+        // Not even the message fits in memory: the line is skipped without a word.
+    }
+}
+
+void ChatIntake::Stop() {
+    stopped_ = true;
+    queued_.clear();
+}
+
 void ChatIntake::Handle(const std::string& sender, const std::string& text) {
+    HandleLine(sender, text);
+    try {
+        if (line_done) line_done();
+        if (after_line) after_line();
+    } catch (const std::exception& e) {
+        LogFailure(std::string("after the chat line from ") + sender + ": ", e);
+    }
+}
+
+void ChatIntake::HandleLine(const std::string& sender, const std::string& text) {
     try {
         RecountMembers(ctx_.state);
         ChatInput in{sender, TrimBlanks(text), {}};
@@ -145,9 +172,8 @@ void ChatIntake::Handle(const std::string& sender, const std::string& text) {
             if (entry.handler(ctx_, in) == Flow::kEndLine) return;
         }
     } catch (const std::exception& e) {
-        if (ctx_.log)
-            ctx_.log(Tagged(LogLevel::kError,
-                            std::string("chat line from ") + sender + " failed: " + e.what()));
+        // Running out of memory included: the line is skipped, the bot goes on.
+        LogFailure(std::string("chat line from ") + sender + " failed: ", e);
     }
 }
 

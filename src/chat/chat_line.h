@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,15 +45,23 @@ public:
     // handled as soon as that one is done.
     void ChatLine(const std::string& sender, const std::string& text);
     bool busy() const { return busy_; }
+    // Takes no more lines: the one in hand is finished, the queued ones are dropped.
+    void Stop();
 
-    // Called after each line is handled (a window that shows the state refreshes here).
+    // Called after each line is handled: first line_done (the bot commits its changes),
+    // then after_line (a window that shows the state refreshes here).
+    std::function<void()> line_done;
     std::function<void()> after_line;
 
 private:
+    // Handles one line, then commits and refreshes.
     void Handle(const std::string& sender, const std::string& text);
+    void HandleLine(const std::string& sender, const std::string& text);
+    void LogFailure(std::string_view what, const std::exception& e) noexcept;
 
     ChatContext& ctx_;
     bool busy_ = false;
+    bool stopped_ = false;
     std::deque<std::pair<std::string, std::string>> queued_;
 };
 

@@ -31,7 +31,7 @@ void PlayBackMessages(ChatContext& ctx, std::size_t row) {
     Reply(ctx, WaitingCountText(handle, count));
     for (const std::string& message : messages) Reply(ctx, message);
     if (row >= ctx.state.lst.size()) return;
-    for (int n = 1; n <= count; ++n) ctx.state.lst[row][MessageSlot(n)].clear();
+    for (int n = 1; n <= count; ++n) ctx.state.lst.SetCell(row, MessageSlot(n), {});
 }
 
 }  // namespace infobot

@@ -10,7 +10,7 @@ constexpr std::size_t kMaxMessageLength = 400;
 }  // namespace
 
 Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
-    MemberTable& lst = ctx.state.lst;
+    MemberList& lst = ctx.state.lst;
     const std::string argument = Argument(in);
     const auto sender = FirstRowOfSender(lst, in.sender);
     if (!sender) return Flow::kFinished;
@@ -36,20 +36,18 @@ Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
     const auto to = RowByHandle(lst, target);
     if (!to) return Flow::kFinished;
 
-    MemberRow& row = lst[*to];
     for (int n = 1; n <= kMessageSlots; ++n) {
-        std::string& slot = row[MessageSlot(n)];
-        if (!slot.empty()) continue;
-        slot = "[" + sender_handle + "] " + body;
-        Reply(ctx, "msg to [" + row[kHandle] + "] Saved in slot " + DecimalText(n));
+        if (!lst[*to][MessageSlot(n)].empty()) continue;
+        lst.SetCell(*to, MessageSlot(n), "[" + sender_handle + "] " + body);
+        Reply(ctx, "msg to [" + lst[*to][kHandle] + "] Saved in slot " + DecimalText(n));
         return Flow::kFinished;
     }
-    Reply(ctx, "[" + row[kHandle] + "'s] msg slots are full.");
+    Reply(ctx, "[" + lst[*to][kHandle] + "'s] msg slots are full.");
     return Flow::kFinished;
 }
 
 Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
-    MemberTable& lst = ctx.state.lst;
+    MemberList& lst = ctx.state.lst;
     const std::string body = Argument(in);
     // Every row of the sender broadcasts in turn, each under its own handle.
     for (const std::size_t sender : RowsOfSender(lst, in.sender)) {
@@ -60,7 +58,7 @@ Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
         }
         if (!ctx.state.Check(6)) return Flow::kFinished;
         const std::string message = "[" + lst[sender][kHandle] + "] " + body;
-        for (MemberRow& row : lst) row[kMSG1] = message;
+        for (std::size_t row = 0; row < lst.size(); ++row) lst.SetCell(row, kMSG1, message);
         Reply(ctx, "Msg saved in slot 1 of all members.");
     }
     return Flow::kFinished;

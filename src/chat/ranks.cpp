@@ -31,7 +31,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
     if (change.protected_names && BanForProtectedName(ctx, in, argument, in.sender)) {
         return Flow::kEndLine;
     }
-    MemberTable& lst = ctx.state.lst;
+    MemberList& lst = ctx.state.lst;
     // Every row of the sender is tested in turn; a later row may still be refused.
     for (auto row = FirstRowOfSender(lst, in.sender); row;
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {
@@ -45,14 +45,13 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
         }
         const auto target = RowByHandle(lst, argument);
         if (!target) continue;
-        MemberRow& member = lst[*target];
         if (change.grant) {
-            member[change.cell] = "by " + in.sender;
-            member[kLocked] = "Yes";
+            lst.SetCell(*target, change.cell, "by " + in.sender);
+            lst.SetCell(*target, kLocked, "Yes");
         } else {
-            member[change.cell] = "No";
+            lst.SetCell(*target, change.cell, "No");
         }
-        Reply(ctx, member[kHandle] + std::string(change.reply_text) + in.sender);
+        Reply(ctx, lst[*target][kHandle] + std::string(change.reply_text) + in.sender);
         return Flow::kEndLine;
     }
     Reply(ctx, argument + ", is not a current member.");
@@ -64,7 +63,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
 Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
               bool (*refused)(const MemberRow& sender_row)) {
     std::int16_t counter = 0;
-    MemberTable& lst = ctx.state.lst;
+    const MemberTable& lst = ctx.state.lst;
     for (auto row = FirstRowOfSender(lst, in.sender); row;
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {
         if (refused(lst[*row])) {
@@ -86,7 +85,7 @@ Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
 
 Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
     const std::string argument = Argument(in);
-    MemberTable& lst = ctx.state.lst;
+    MemberList& lst = ctx.state.lst;
     const auto row = FirstRowOfSender(lst, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", register a handle first.");
@@ -106,10 +105,9 @@ Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
         Reply(ctx, argument + ", is not a current member.");
         return Flow::kFinished;
     }
-    MemberRow& member = lst[*target];
-    member[kVoiced] = "by " + in.sender;
-    member[kLocked] = "Yes";
-    Reply(ctx, member[kHandle] + ", Voiced by " + in.sender);
+    lst.SetCell(*target, kVoiced, "by " + in.sender);
+    lst.SetCell(*target, kLocked, "Yes");
+    Reply(ctx, lst[*target][kHandle] + ", Voiced by " + in.sender);
     return Flow::kEndLine;
 }
 

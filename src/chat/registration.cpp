@@ -33,13 +33,13 @@ MemberRow NewMember(ChatContext& ctx, const ChatInput& in, const std::string& ha
 }
 
 Flow SetLocked(ChatContext& ctx, const ChatInput& in, const char* value, const char* reply) {
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", your not a member");
         return Flow::kFinished;
     }
-    table[*row][kLocked] = value;
+    table.SetCell(*row, kLocked, value);
     Reply(ctx, "[" + table[*row][kHandle] + reply);
     return Flow::kEndLine;
 }
@@ -57,7 +57,7 @@ Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
         Reply(ctx, TooLongReply(in));
         return Flow::kEndLine;
     }
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     if (const auto own = FirstRowOfSender(table, in.sender)) {
         Reply(ctx, in.sender + ", your handle is " + table[*own][kHandle]);
         return Flow::kEndLine;
@@ -69,14 +69,14 @@ Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
         }
         // Re-linking needs the handle spelled as stored; other case links nothing.
         const std::string key = StripSpaces(in.sender) + ",";
-        for (MemberRow& row : table) {
-            if (row[kHandle] != handle) continue;
-            row[kSNs] += key;
-            Reply(ctx, "Welcome back " + row[kHandle]);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i][kHandle] != handle) continue;
+            table.SetCell(i, kSNs, table[i][kSNs] + key);
+            Reply(ctx, "Welcome back " + table[i][kHandle]);
         }
         return Flow::kEndLine;
     }
-    table.push_back(NewMember(ctx, in, handle));
+    table.Append(NewMember(ctx, in, handle));
     Reply(ctx, handle + ", type .help for a list of commands.");
     return Flow::kFinished;
 }
@@ -87,14 +87,16 @@ Flow CmdDel(ChatContext& ctx, const ChatInput& in) {
         Reply(ctx, DisabledReply(".del me"));
         return Flow::kEndLine;
     }
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", your not a member");
         return Flow::kFinished;
     }
-    Reply(ctx, "All info for " + table[*row][kHandle] + " has been removed.");
-    table.erase(table.begin() + static_cast<std::ptrdiff_t>(*row));
+    // The change comes before the reply that acknowledges it.
+    const std::string removed = table[*row][kHandle];
+    table.Erase(*row);
+    Reply(ctx, "All info for " + removed + " has been removed.");
     return Flow::kEndLine;
 }
 
@@ -104,7 +106,7 @@ Flow CmdNewHandle(ChatContext& ctx, const ChatInput& in) {
         Reply(ctx, TooLongReply(in));
         return Flow::kEndLine;
     }
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     // Once one of the sender's rows has taken the new handle, the next ones find it taken.
     bool taken = false;
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
@@ -113,8 +115,9 @@ Flow CmdNewHandle(ChatContext& ctx, const ChatInput& in) {
             Reply(ctx, "A member is already using the handle <b>" + handle + "</b>");
             continue;
         }
-        Reply(ctx, table[i][kHandle] + "'s handle was changed to <b>" + handle);
-        table[i][kHandle] = handle;
+        const std::string old = table[i][kHandle];
+        table.SetCell(i, kHandle, handle);
+        Reply(ctx, old + "'s handle was changed to <b>" + handle);
     }
     return Flow::kFinished;
 }

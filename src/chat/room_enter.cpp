@@ -18,14 +18,14 @@ bool MayChangeRoomEnter(const MemberRow& row) { return CharCount(row[kOP]) != 2;
 
 Flow CmdEnter(ChatContext& ctx, const ChatInput& in) {
     const std::string setting = Setting(Argument(in));
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", register a handle first.");
         return Flow::kEndLine;
     }
     if (setting.empty()) return Flow::kFinished;
-    table[*row][kEnter] = setting;
+    table.SetCell(*row, kEnter, setting);
     Reply(ctx, table[*row][kHandle] + ", your chat enter is now " + LCase(setting) + ".");
     return Flow::kFinished;
 }
@@ -45,14 +45,16 @@ Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdAllEnter(ChatContext& ctx, const ChatInput& in) {
     const std::string setting = Setting(Argument(in));
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", your not a member.");
         return Flow::kEndLine;
     }
     if (!MayChangeRoomEnter(table[*row]) || setting.empty()) return Flow::kEndLine;
-    for (MemberRow& member : table) member[kEnter] = setting;
+    for (std::size_t member = 0; member < table.size(); ++member) {
+        table.SetCell(member, kEnter, setting);
+    }
     Reply(ctx, "All members \"Room Enter\" had been set to [" + LCase(setting) + "].");
     return Flow::kEndLine;
 }

@@ -40,7 +40,7 @@ Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
 
     if (!rows.empty()) {
         const std::size_t first = rows.front();
-        state.lst[first][kSeen] = SeenText(ctx);
+        state.lst.SetCell(first, kSeen, SeenText(ctx));
         // Greetings off keep the messages waiting; the Seen cell is written regardless.
         if (state.lst[first][kEnter] == "Off") return Flow::kEndLine;
         if (state.lblEnter == "Off") return Flow::kEndLine;
@@ -58,7 +58,7 @@ Flow RoomDeparture(ChatContext& ctx, const ChatInput& in) {
     if (!NamesSomebody(name)) return Flow::kFinished;
     const std::string seen = SeenText(ctx);
     for (const std::size_t row : RowsOfSender(ctx.state.lst, name)) {
-        ctx.state.lst[row][kSeen] = seen;
+        ctx.state.lst.SetCell(row, kSeen, seen);
     }
     return Flow::kFinished;
 }

@@ -69,7 +69,7 @@ Flow AddName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
         return Flow::kEndLine;
     }
     const std::string key = StripSpaces(name);
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     // A name may be nobody's screen name and nobody's AIM name twice over.
     for (const MemberRow& row : table) {
         if (ListHolds(row[kSNs], key)) {
@@ -86,7 +86,7 @@ Flow AddName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
             Reply(ctx, DisabledReply(kind.add_word));
             return Flow::kEndLine;
         }
-        table[i][kind.column] += key + ",";
+        table.SetCell(i, kind.column, table[i][kind.column] + key + ",");
         Reply(ctx, name + ", added to handle [" + table[i][kHandle] + "]");
     }
     return Flow::kFinished;
@@ -95,7 +95,7 @@ Flow AddName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
 Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
     const std::string name = StripSpaces(Argument(in));
     const std::string entry = "," + LCase(name) + ",";
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
         if (!ctx.state.Check(kind.check)) {
             Reply(ctx, DisabledReply(kind.rem_word));
@@ -104,7 +104,7 @@ Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
         const std::string list = "," + LCase(table[i][kind.column]);
         if (list.find(entry) == std::string::npos) continue;
         // The list is stored back lower-cased, as it was searched.
-        table[i][kind.column] = ReplaceEach(list, entry, ",").substr(1);
+        table.SetCell(i, kind.column, ReplaceEach(list, entry, ",").substr(1));
         Reply(ctx, name + kind.removed);
         return Flow::kEndLine;
     }
@@ -149,13 +149,13 @@ Flow CmdAim(ChatContext& ctx, const ChatInput& in) { return ListNames(ctx, in, k
 
 Flow CmdWebsite(ChatContext& ctx, const ChatInput& in) {
     const std::string url = Argument(in);
-    MemberTable& table = ctx.state.lst;
+    MemberList& table = ctx.state.lst;
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
         if (!ctx.state.Check(10)) {
             Reply(ctx, DisabledReply(".website"));
             return Flow::kEndLine;
         }
-        table[i][kURL] = url;
+        table.SetCell(i, kURL, url);
         Reply(ctx, table[i][kHandle] + ", website saved.");
     }
     return Flow::kFinished;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bot/clock.h"
+#include "support/row_edit.h"
 
 namespace infobot {
 namespace {
@@ -73,9 +74,9 @@ TEST(MemberLookup, ByHandleIsWholeAndCaseFree) {
 
 TEST(RecountMembers, CountsKeysAndRanks) {
     BotState state;
-    state.lst = {Row("a", "one,two,", "by Op", "No"), Row("b", "three,", "", "by Op"),
-                 Row("c", "", "No", "")};
-    state.lst[0][kAIMs] = "aim1,";
+    state.lst.Assign({Row("a", "one,two,", "by Op", "No"), Row("b", "three,", "", "by Op"),
+                      Row("c", "", "No", "")});
+    EditRow(state.lst, 0)[kAIMs] = "aim1,";
     RecountMembers(state);
     EXPECT_EQ(state.lblSNs, "3");
     EXPECT_EQ(state.lblAIMs, "1");

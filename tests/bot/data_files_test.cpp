@@ -1,14 +1,13 @@
 #include "bot/data_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
+#include "support/file_size_limit.h"
 #include "support/harness.h"
 
 namespace infobot {
@@ -306,26 +305,6 @@ TEST_F(DataFilesTest, AFailedSaveKeepsTheRowsAndSaysWhy) {
     EXPECT_TRUE(loaded.empty());
 }
 
-// Limits the size of files this process may write, for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
-
 TEST_F(DataFilesTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
     MemberTable table = {Bob()};
     ASSERT_TRUE(SaveMemberTable(table, File("Records.txt")).ok());
@@ -337,7 +316,7 @@ TEST_F(DataFilesTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
     FileStatus records_status;
     FileStatus quotes_status;
     {
-        const FileSizeLimit limit(1024);  // the disk fills up part of the way through
+        const testing::FileSizeLimit limit(1024);  // the disk fills up part of the way through
         records_status = SaveMemberTable(bigger, File("Records.txt"));
         quotes_status = SaveList(File("quotes.txt"), more_quotes);
     }

@@ -145,7 +145,7 @@ TEST(BanList, SenderWithTwoRowsRunsTheStepsTwice) {
                                   "[troll] is no longer being blocked."}));
 
     // A second row without rank is refused after the first has acted.
-    h.state().lst[1][kVoiced] = "No";
+    h.Edit(1)[kVoiced] = "No";
     h.Say("Ann", ".ban Troll");
     EXPECT_EQ(h.Replies(), (Lines{"[Troll] is now being blocked.", "Access Denied"}));
     EXPECT_EQ(h.state().List1.entries(), Entries{"troll"});

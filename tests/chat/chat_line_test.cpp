@@ -71,10 +71,10 @@ TEST(ChatLine, BannedSendersByScreenNameOrByHandle) {
     MemberRow row;
     row[kHandle] = "Villain";
     row[kSNs] = "NiceName,";
-    state.lst.push_back(row);
+    state.lst.Append(row);
     row[kHandle] = "evil handle";
     row[kSNs] = "Other,";
-    state.lst.push_back(row);
+    state.lst.Append(row);
     struct Case {
         const char* sender;
         bool banned;
@@ -110,7 +110,7 @@ TEST(ChatLine, APartOfAMembersNameIsSomebodyElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sender) + ": " + c.line);
         Harness h;
-        MemberRow& olga = h.AddMember("Olga", "Olga,");
+        RowEdit olga = h.AddMember("Olga", "Olga,");
         olga[kOP] = "by zorv";
         olga[kMSG1] = "[Ann] for Olga only";
         const MemberRow before = olga;
@@ -127,7 +127,7 @@ TEST(ChatLine, EveryLineRecountsEvenFromTheBanned) {
     h.state().List1.Add("troll");
     h.Say("troll", "just chatting");
     EXPECT_EQ(h.state().lblSNs, "2");
-    h.state().lst.clear();
+    h.state().lst.Assign({});
     h.Say("Guest", "anyone here?");
     EXPECT_EQ(h.state().lblSNs, "0");
     EXPECT_TRUE(h.Replies().empty());

@@ -21,7 +21,7 @@ protected:
         h.AddMember("Ann", "Ann,");
         h.AddMember("Bob", "bob1,");
     }
-    MemberRow& bob() { return h.state().lst[1]; }
+    RowEdit bob() { return h.Edit(1); }
 
     // Asks ".seen bob" at now about a Bob last seen at then in "Lobby 12".
     Lines SeenAt(const DateTime& then, const DateTime& now) {

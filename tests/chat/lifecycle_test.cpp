@@ -11,6 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The lists and rows of a state, as they were.
+struct Snapshot {
+    explicit Snapshot(const BotState& state)
+        : lst(state.lst), List1(state.List1.entries()), List2(state.List2.entries()) {}
+    MemberTable lst;
+    std::vector<std::string> List1;
+    std::vector<std::string> List2;
+};
+
 // Fills the state with two members, two banned names and a quote.
 void FillState(Harness& h) {
     h.AddMember("Bob", "BobSmith,bob2,")[kMSG1] = "[Al] say \"hi\"";
@@ -38,7 +47,12 @@ TEST(Lifecycle, FirstStartWithNoFiles) {
          {&h.state().lblSNs, &h.state().lblAIMs, &h.state().lblVoiced, &h.state().lblOp}) {
         EXPECT_EQ(*counter, "0");
     }
-    EXPECT_TRUE(fs::is_empty(h.data_dir())) << "start-up writes nothing";
+    // Start-up writes no data file; only the journal is begun.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(h.data_dir())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"infobot.journal"});
     EXPECT_TRUE(h.log.empty());
 }
 
@@ -87,11 +101,11 @@ TEST(Lifecycle, SaveWritesTheFilesAndKeepsTheRows) {
 TEST(Lifecycle, AFailedSaveKeepsEverythingAndIsLogged) {
     Harness h;
     FillState(h);
-    const BotState before = h.state();
+    const Snapshot before(h.state());
     BlockDataFolder(h);
     h.bot().Save();
     EXPECT_EQ(h.state().lst, before.lst) << "no rows lost and none doubled";
-    EXPECT_EQ(h.state().List1.entries(), before.List1.entries());
+    EXPECT_EQ(h.state().List1.entries(), before.List1);
     ASSERT_EQ(h.log.size(), 3u);
     EXPECT_NE(h.log[0].find("Records.txt"), std::string::npos) << h.log[0];
     EXPECT_NE(h.log[1].find("banned.txt"), std::string::npos) << h.log[1];
@@ -108,7 +122,7 @@ TEST(Lifecycle, AFailedSaveKeepsEverythingAndIsLogged) {
 TEST(Lifecycle, ShutDownSavesAndAnnouncesAndTheNextStartGetsItAllBack) {
     Harness first;
     FillState(first);
-    const BotState before = first.state();
+    const Snapshot before(first.state());
     first.Stop();
     EXPECT_EQ(first.Replies(), Lines{"[info bot] - UnLoaded"});
     EXPECT_TRUE(first.log.empty());
@@ -119,8 +133,8 @@ TEST(Lifecycle, ShutDownSavesAndAnnouncesAndTheNextStartGetsItAllBack) {
     }
     second.Start();
     EXPECT_EQ(second.state().lst, before.lst);
-    EXPECT_EQ(second.state().List1.entries(), before.List1.entries());
-    EXPECT_EQ(second.state().List2.entries(), before.List2.entries());
+    EXPECT_EQ(second.state().List1.entries(), before.List1);
+    EXPECT_EQ(second.state().List2.entries(), before.List2);
 }
 
 TEST(Lifecycle, AFailedShutDownStillAnnouncesAndKeepsTheRows) {

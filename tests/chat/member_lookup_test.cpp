@@ -11,9 +11,9 @@ using testing::Harness;
 // screen names; Twice speaks for two rows. A row with every cell empty sits among them.
 void AddRegulars(Harness& h) {
     h.AddMember("BigBob", "BigBob,");
-    h.state().lst.emplace_back();
+    h.state().lst.Append({});
     h.AddMember("Smithy", "BobSmith,Bobby,");
-    MemberRow& ranked = h.AddMember("Ranked", "Ranked,");
+    RowEdit ranked = h.AddMember("Ranked", "Ranked,");
     ranked[kAIMs] = "RankAim,";
     ranked[kLocked] = "Yes";
     ranked[kVoiced] = "by Smithy";
@@ -83,7 +83,7 @@ TEST(MemberLookup, InfoNeedsAHandleThatHoldsTheBlankFreeArgument) {
     Harness h;
     h.AddMember("Big Al", "Al,");
     h.Say("Al", ".info big al");  // no handle contains "bigal"
-    h.state().lst[0][kHandle] = "BigAl";
+    h.Edit(0)[kHandle] = "BigAl";
     h.AddMember("Big Al", "Other,");
     h.Say("Al", ".info big al");  // now one does, and the exact handle is found
     EXPECT_EQ(h.Said(),
@@ -105,7 +105,7 @@ TEST(MemberLookup, Status) {
     h.Say("Ann", ".status now");
     EXPECT_EQ(h.Said(), "");
     // Annie now speaks for two rows; the counts are those of the line's own recount.
-    h.state().lst[1][kSNs] = "Ben,Annie,";
+    h.Edit(1)[kSNs] = "Ben,Annie,";
     h.Say("Annie", " .STATUS ");
     const std::string status =
         "Handles:[3] SNs:[5] AIMs:[1] Voiced:[1] Oped:[1] Quotes:[10] Banned:[2]";

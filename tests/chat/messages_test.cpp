@@ -24,8 +24,8 @@ protected:
         h.AddMember("Alice", "AliceSmith,");
         h.AddMember("Bob", "bob1,");
     }
-    MemberRow& alice() { return h.state().lst[0]; }
-    MemberRow& bob() { return h.state().lst[1]; }
+    RowEdit alice() { return h.Edit(0); }
+    RowEdit bob() { return h.Edit(1); }
 
     Harness h;
 };
@@ -163,14 +163,14 @@ TEST_F(MessagesTest, MsgAllRunsOnceForEveryRowOfTheSender) {
     h.state().SetCheck(6, true);
     alice()[kOP] = "by Someone";
     h.AddMember("Alias", "Other,alicesmith,");
-    h.state().lst[2][kOP] = "by Someone";
+    h.Edit(2)[kOP] = "by Someone";
     h.Say("Alice Smith", ".msgall hi");
     EXPECT_EQ(h.Replies(), (Lines{"Msg saved in slot 1 of all members.",
                                   "Msg saved in slot 1 of all members."}));
     EXPECT_EQ(bob()[kMSG1], "[Alias] hi");  // the last row's broadcast wins
 
     // A later row without the rank stops the scan after the earlier broadcast.
-    h.state().lst[2][kOP] = "No";
+    h.Edit(2)[kOP] = "No";
     h.Say("Alice Smith", ".msgall again");
     EXPECT_EQ(h.Replies(), (Lines{"Msg saved in slot 1 of all members.", "Access Denied"}));
     EXPECT_EQ(bob()[kMSG1], "[Alice] again");
@@ -238,7 +238,7 @@ TEST_F(MessagesTest, ReadArgumentAndMembership) {
 
 TEST_F(MessagesTest, ReadUsesTheFirstRowOfTheSender) {
     h.AddMember("Bobby", "bob1,");
-    h.state().lst[2][kMSG1] = "for the second row";
+    h.Edit(2)[kMSG1] = "for the second row";
     bob()[kMSG1] = "for the first row";
     h.Say("Bob1", ".read msg");
     EXPECT_EQ(h.Replies(), (Lines{"[Bob] you have 1 message.", "for the first row"}));

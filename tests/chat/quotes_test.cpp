@@ -82,7 +82,7 @@ TEST(Quotes, RankTestsMeasureTheCells) {
         Harness h;
         AddMembers(h);
         h.state().SetCheck(18, true);
-        MemberRow& bob = h.state().lst[2];
+        RowEdit bob = h.Edit(2);
         bob[kVoiced] = c.voiced;
         bob[kOP] = c.op;
         h.Say("Bob", c.line);

@@ -15,7 +15,7 @@ void AddStaff(Harness& h) {
     h.AddMember("Boss", "Boss,")[kOP] = "by Owner";
     h.AddMember("Vee", "VeeSN,")[kVoiced] = "by Boss";
     h.AddMember("Bob", "Bob,");
-    MemberRow& blank = h.AddMember("Blank", "Blank,");
+    RowEdit blank = h.AddMember("Blank", "Blank,");
     blank[kVoiced] = "";
     blank[kOP] = "";
 }
@@ -83,11 +83,11 @@ TEST(Ranks, GrantingLocksAndNamesTheGranterTakingLeavesTheLock) {
     h.Say("Boss", ".voice bob");
     h.Say("Carol", ".voice Bob");  // already voiced: the granter's name is replaced
     EXPECT_EQ(h.Replies(), (Lines{"Bob, Voiced by Boss", "Bob, Voiced by Carol"}));
-    const MemberRow& bob = h.state().lst[2];
+    const RowEdit bob = h.Edit(2);
     EXPECT_EQ(bob[kVoiced], "by Carol");
     EXPECT_EQ(bob[kLocked], "Yes");
 
-    h.state().lst[2][kLocked] = "No";
+    h.Edit(2)[kLocked] = "No";
     h.Say("Boss", ".op bob");
     EXPECT_EQ(bob[kOP], "by Boss");
     EXPECT_EQ(bob[kLocked], "Yes");
@@ -138,16 +138,16 @@ TEST(Ranks, EachOfTheSendersRowsIsTestedUntilTheTargetIsFound) {
     h.Say("Twin", ".op first");
     EXPECT_EQ(h.Replies(), (Lines{"Access Denied", "First, OP'ed by Twin"}));
 
-    h.state().lst[1][kOP] = "by Owner";
+    h.Edit(1)[kOP] = "by Owner";
     h.Say("Twin", ".deop nobody");
     EXPECT_EQ(h.Replies(), Lines{"nobody, is not a current member."});
 
     // ".voice" looks at the sender's first row only: a plain second row is never tested.
-    h.state().lst[1][kOP] = "No";
+    h.Edit(1)[kOP] = "No";
     h.Say("Twin", ".voice nobody");
     EXPECT_EQ(h.Replies(), Lines{"nobody, is not a current member."});
-    h.state().lst[0][kOP] = "No";
-    h.state().lst[1][kOP] = "by Owner";
+    h.Edit(0)[kOP] = "No";
+    h.Edit(1)[kOP] = "by Owner";
     h.Say("Twin", ".voice second");
     EXPECT_EQ(h.Replies(), Lines{"Access Denied"});
 }
@@ -174,7 +174,7 @@ TEST(Ranks, OpListAndVList) {
     for (const Case& c : cases) {
         Harness h;
         AddStaff(h);
-        MemberRow& carol = h.AddMember("Carol", "Carol,");
+        RowEdit carol = h.AddMember("Carol", "Carol,");
         carol[kOP] = "by Boss";
         carol[kVoiced] = "by Boss";
         h.Say(c.sender, c.line);
@@ -187,17 +187,17 @@ TEST(Ranks, ListsRunOnceForEachOfTheSendersRowsNumberingOn) {
     h.AddMember("Ann", "Ann,")[kOP] = "by Owner";
     h.AddMember("Ann2", "ann,");
     h.AddMember("Nobody", "x,");
-    h.state().lst[1][kOP] = "by Ann";
+    h.Edit(1)[kOP] = "by Ann";
     h.Say("Ann", ".oplist");
     EXPECT_EQ(h.Replies(), (Lines{"[1] Ann", "[2] Ann2", "[3] Ann", "[4] Ann2"}));
 
     // A later row without rank is refused after the first listing.
-    h.state().lst[1][kOP] = "No";
+    h.Edit(1)[kOP] = "No";
     h.Say("Ann", ".oplist");
     EXPECT_EQ(h.Replies(), (Lines{"[1] Ann", "Access Denied"}));
 
     // A permitted sender with nobody holding the rank hears nothing.
-    h.state().lst[1][kSNs] = "Ann2,";
+    h.Edit(1)[kSNs] = "Ann2,";
     h.Say("Ann", ".vlist");
     EXPECT_TRUE(h.Replies().empty());
 }

@@ -99,7 +99,7 @@ TEST(Registration, HandleRelinksEveryRowWithTheExactHandle) {
     EXPECT_EQ(h.Cells(kSNs), "First,NewFace,|Other,|Second,NewFace,");
 
     // A lock on any row with the handle, in any case, protects them all.
-    h.state().lst[1][kLocked] = "Yes";
+    h.Edit(1)[kLocked] = "Yes";
     h.Say("Third", ".handle Twin");
     EXPECT_EQ(h.Said(), "Handle is locked");
     EXPECT_EQ(h.Cells(kSNs), "First,NewFace,|Other,|Second,NewFace,");

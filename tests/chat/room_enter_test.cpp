@@ -37,7 +37,7 @@ TEST(RoomEnter, Enter) {
         SCOPED_TRACE(c.name);
         Harness h;
         AddRegulars(h);
-        h.state().lst[0][kEnter] = c.bob_before;
+        h.Edit(0)[kEnter] = c.bob_before;
         h.Say(c.sender, c.line);
         EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.Cells(kEnter), std::string(c.bob_after) + "|On|On|On");
@@ -76,7 +76,7 @@ TEST(RoomEnter, RoomEnter) {
 TEST(RoomEnter, AllEnter) {
     Harness h;
     AddRegulars(h);
-    h.state().lst[0][kEnter] = "Off";
+    h.Edit(0)[kEnter] = "Off";
     struct Step {
         const char* sender;
         const char* line;
@@ -129,7 +129,7 @@ TEST(RoomEnter, OperatorTestCountsTheCharactersOfTheOpCell) {
 TEST(RoomEnter, RoomSettingAndOwnPreferenceBothSilenceArrivals) {
     Harness h;
     AddRegulars(h);
-    h.state().lst[0][kEnter] = "Off";
+    h.Edit(0)[kEnter] = "Off";
     const auto arrive = [&](const std::string& name) {
         h.Say("OnlineHost", name + " has entered the room.");
         return h.Said();

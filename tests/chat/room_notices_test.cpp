@@ -26,7 +26,7 @@ protected:
         bob()[kSeen] = kOldSeen;
         h.clock().Set(kNow);
     }
-    MemberRow& bob() { return h.state().lst[0]; }
+    RowEdit bob() { return h.Edit(0); }
     // The seen text of an arrival or departure handled at kNow in the harness's room.
     static std::string SeenNow() { return FormatDateTime(kNow) + "|Lobby"; }
     // The room announces name again, whether or not name is in the room already.
@@ -133,8 +133,8 @@ TEST_F(RoomNoticesTest, ArrivalOfABannedMember) {
 
 TEST_F(RoomNoticesTest, ArrivalWithTwoRowsGreetsTheFirstAndBansByAny) {
     h.AddMember("Robert", "Other,bobsmith,");
-    h.state().lst[1][kSeen] = kOldSeen;
-    h.state().lst[1][kMSG1] = "second row's";
+    h.Edit(1)[kSeen] = kOldSeen;
+    h.Edit(1)[kMSG1] = "second row's";
     h.Enter("Bob Smith");
     EXPECT_EQ(h.Replies(), Lines{"[Bob] you have no messages."});
     EXPECT_EQ(bob()[kSeen], SeenNow());
@@ -165,10 +165,10 @@ TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     h.AddMember("Robert", "Other,bobsmith,");
     h.AddMember("Carol", "Carol,");
     h.AddMember("Bobby", "BigBobSmith,");  // holds the key only inside a longer name
-    for (MemberRow& row : h.state().lst) row[kSeen] = kOldSeen;
+    for (std::size_t i = 0; i < h.state().lst.size(); ++i) h.Edit(i)[kSeen] = kOldSeen;
     h.Enter("Bob Smith");
     h.Replies();
-    for (MemberRow& row : h.state().lst) row[kSeen] = kOldSeen;
+    for (std::size_t i = 0; i < h.state().lst.size(); ++i) h.Edit(i)[kSeen] = kOldSeen;
     bob()[kMSG1] = "kept";
     h.clock().Set(kNow);
     h.Leave("Bob Smith");
@@ -181,7 +181,7 @@ TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     EXPECT_EQ(lst[0][kMSG1], "kept");
 
     // A departure without a name, or said by anyone but OnlineHost, touches nobody.
-    for (MemberRow& row : h.state().lst) row[kSeen] = kOldSeen;
+    for (std::size_t i = 0; i < h.state().lst.size(); ++i) h.Edit(i)[kSeen] = kOldSeen;
     h.Say("OnlineHost", "has left the room.");
     for (const MemberRow& row : lst) EXPECT_EQ(row[kSeen], kOldSeen);
     h.Say("Bob Smith", "Bob Smith has left the room.");

@@ -164,7 +164,7 @@ TEST(ScreenNames, Removing) {
         SCOPED_TRACE(c.name);
         Harness h;
         AddRegulars(h);
-        h.state().lst[0][kAIMs] = "BobAim,Other,";
+        h.Edit(0)[kAIMs] = "BobAim,Other,";
         h.Say(c.sender, c.line);
         EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.state().lst[0][kSNs], c.sns);
@@ -184,7 +184,7 @@ TEST(ScreenNames, RemovingTheOnlyScreenNameLeavesTheMemberUnreachable) {
 TEST(ScreenNames, RemovingStopsAtTheFirstOfTheSendersRowsThatHoldsTheName) {
     Harness h;
     AddRegulars(h);
-    h.state().lst[3][kSNs] = "Twice,Extra,";
+    h.Edit(3)[kSNs] = "Twice,Extra,";
     h.AddMember("Twin3", "Twice,Extra,");
     h.Say("Twice", ".remsn extra");
     EXPECT_EQ(h.Said(), "extra,was removed");

@@ -22,6 +22,7 @@
 
 #include "app/gui/desktop_demo.h"
 #include "gui/gui_support.h"
+#include "support/row_edit.h"
 
 namespace infobot::gui {
 namespace {
@@ -206,8 +207,8 @@ TEST_F(Form1Test, ActionsWaitWhileTheBotIsBusyAndFindTheirEntryAgain) {
 }
 
 TEST_F(Form1Test, RecordEditorAsksEachCellAndStoresWhatWasTyped) {
-    state.lst = {Row("first", "First,"), Row("Bob", "BobSmith,bob2,")};
-    state.lst[1][kURL] = "old.example";
+    state.lst.Assign({Row("first", "First,"), Row("Bob", "BobSmith,bob2,")});
+    EditRow(state.lst, 1)[kURL] = "old.example";
     form->Refresh();
 
     struct Question {
@@ -227,8 +228,8 @@ TEST_F(Form1Test, RecordEditorAsksEachCellAndStoresWhatWasTyped) {
         if (column == kLocked) {
             // Chat while the prompts are open: a row goes away before this one and a cell
             // that the editor leaves alone changes.
-            state.lst.erase(state.lst.begin());
-            state.lst[0][kURL] = "new.example";
+            state.lst.Erase(0);
+            EditRow(state.lst, 0)[kURL] = "new.example";
         }
         const auto& answer = answers[column];
         if (answer && *answer == "=") return shown;
@@ -341,7 +342,7 @@ TEST_F(Form1Test, ARefreshRepaintsOnlyTheRowsOnScreen) {
     constexpr int kRows = 20000;
     std::vector<std::string> entries;
     for (int i = 0; i < kRows; ++i) {
-        state.lst.push_back(Row("h" + std::to_string(i), "s,"));
+        state.lst.Append(Row("h" + std::to_string(i), "s,"));
         entries.push_back("e" + std::to_string(i));
     }
     state.List1.Assign(entries);

@@ -75,8 +75,8 @@ protected:
         take();
         return said;
     }
-    MemberRow* RowOf(const std::string& handle) {
-        for (MemberRow& row : bot_->bot().state().lst) {
+    const MemberRow* RowOf(const std::string& handle) {
+        for (const MemberRow& row : bot_->bot().state().lst) {
             if (row[kHandle] == handle) return &row;
         }
         return nullptr;
@@ -158,7 +158,9 @@ TEST_F(IrcLabTest, AnImpostorGetsNothingOfAMember) {
     ASSERT_NE(RowOf("Alice"), nullptr);
     EXPECT_EQ((*RowOf("Alice"))[kSNs], "alice,");
     // Alice is an operator; she leaves, and Bob leaves her a message.
-    (*RowOf("Alice"))[kOP] = "by test";
+    if (const auto row = RowByHandle(bot_->bot().state().lst, "Alice")) {
+        bot_->bot().state().lst.SetCell(*row, kOP, "by test");
+    }
     alice->Send("QUIT :later");
     ASSERT_TRUE(WaitUntil([&] { return Shown("OnlineHost: alice has left the room."); }, step, 10));
     bob->Say(kChannel, ".msg Alice,the key is under the mat");
@@ -235,8 +237,7 @@ TEST_F(IrcLabTest, DoesNotObeyAPieceOfItsOwnSplitReply) {
     EXPECT_EQ(BotSays(*eve, 1).size(), 1u);
 }
 
-// Needs the chat scan's rule that the bot never acts on the echo of a line it typed.
-TEST_F(IrcLabTest, DISABLED_DoesNotObeyItsOwnReplyToWhois) {
+TEST_F(IrcLabTest, DoesNotObeyItsOwnReplyToWhois) {
     StartBot(Options());
     auto eve = Arrive("Eve");
     BotSays(*eve, 0, 0.5);

@@ -32,7 +32,8 @@ std::filesystem::path FreshDataFolder() {
 
 Harness::Harness(HarnessOptions options)
     : screen_name_(options.screen_name),
-      data_dir_(FreshDataFolder()),
+      data_dir_(options.data_dir.empty() ? FreshDataFolder() : options.data_dir),
+      own_data_dir_(options.data_dir.empty()),
       room_(options.room),
       client_(desktop_, room_) {
     client_.on_line = [this](const std::string& sender, const std::string& text) {
@@ -58,7 +59,7 @@ Harness::Harness(HarnessOptions options)
 Harness::~Harness() {
     bot_.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
+    if (own_data_dir_) std::filesystem::remove_all(data_dir_, ignored);
 }
 
 void Harness::Start() {
@@ -156,7 +157,12 @@ void SetSlots(MemberRow& row, const Slots& slots) {
         row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
 }
 
-MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns) {
+void SetSlots(RowEdit row, const Slots& slots) {
+    for (int n = 1; n <= kMessageSlots; ++n)
+        row[MessageSlot(n)] = slots[static_cast<std::size_t>(n - 1)];
+}
+
+RowEdit Harness::AddMember(const std::string& handle, const std::string& sns) {
     MemberRow row;
     row[kHandle] = handle;
     row[kSNs] = sns;
@@ -165,8 +171,7 @@ MemberRow& Harness::AddMember(const std::string& handle, const std::string& sns)
     row[kEnter] = "On";
     row[kVoiced] = "No";
     row[kOP] = "No";
-    state().lst.push_back(row);
-    return state().lst.back();
+    return EditRow(state().lst, state().lst.Append(std::move(row)));
 }
 
 }  // namespace infobot::testing

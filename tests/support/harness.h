@@ -19,6 +19,7 @@
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
 #include "support/fake_clock.h"
+#include "support/row_edit.h"
 
 namespace infobot::testing {
 
@@ -38,6 +39,9 @@ struct HarnessOptions {
     std::string screen_name = "InfoBot";
     std::string room = "Lobby";
     bool start = true;  // run the start-up sequence in the constructor
+    // The data folder to use and leave behind (a restart after a crash); empty: a fresh one
+    // of the harness's own, removed at the end.
+    std::filesystem::path data_dir = {};
     // The web the bot fetches from; the canned pages of pages() when null.
     PageFetcher* fetcher = nullptr;
 };
@@ -53,6 +57,7 @@ using Slots = std::array<std::string, kMessageSlots>;
 // The five message slots of a row, and the other way round.
 Slots SlotsOf(const MemberRow& row);
 void SetSlots(MemberRow& row, const Slots& slots);
+void SetSlots(RowEdit row, const Slots& slots);
 
 class Harness {
 public:
@@ -83,7 +88,9 @@ public:
     std::string Cells(Column column);
 
     // Registers name with handle directly in the member table (no reply); returns the row.
-    MemberRow& AddMember(const std::string& handle, const std::string& sns);
+    RowEdit AddMember(const std::string& handle, const std::string& sns);
+    // A row of the member table, to change cells of.
+    RowEdit Edit(std::size_t row) { return EditRow(state().lst, row); }
 
     BotState& state() { return bot_->state(); }
     Bot& bot() { return *bot_; }
@@ -107,6 +114,7 @@ public:
 private:
     std::string screen_name_;
     std::filesystem::path data_dir_;
+    bool own_data_dir_;
     desktop::SimDesktop desktop_;
     client::LocalRoom room_;
     client::SimClient client_;

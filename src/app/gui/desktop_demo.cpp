@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace infobot::gui {
 namespace {
@@ -21,6 +22,7 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
 
     form_->busy = [this] { return in_qt_events_; };
     form_->on_save = [this] { session_.bot().Save(); };
+    form_->on_edit = [this] { session_.bot().CommitChanges(); };
     form_->on_close = [this] { RequestClose(); };
     bot.intake().after_line = [this] { Refresh(); };
     session_.client().on_line = [this](const std::string& sender, const std::string& text) {
@@ -28,6 +30,9 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
     };
     session_.client().on_changed = [this] { client_window_->RefreshRoom(); };
 
+    tell = [this](const QString& text) {
+        QMessageBox::critical(form_.get(), QStringLiteral("infobot"), text);
+    };
     qt_timer_ = session_.desktop().SetTimer([this] { LetQtRun(); });
     tick_timer_.setInterval(kTickMilliseconds);
     QObject::connect(&tick_timer_, &QTimer::timeout, [this] { Tick(); });
@@ -55,8 +60,26 @@ void DesktopDemo::StartBotInRoom() {
     // The announcement needs the room window: on a network the client joins a moment later.
     if (started_ || !session_.InRoom()) return;
     started_ = true;
-    session_.bot().StartUp();
+    if (!session_.bot().StartUp()) {
+        // Nothing was loaded, so nothing may be saved: end without the shut-down sequence.
+        exit_code_ = 1;
+        finished_ = true;
+        tick_timer_.stop();
+        if (tell) {
+            tell(QStringLiteral("The bot cannot start: %1")
+                     .arg(QString::fromStdString(session_.bot().last_error())));
+        }
+        form_->hide();
+        client_window_->hide();
+        if (on_finished) on_finished();
+        return;
+    }
     Refresh();
+}
+
+void DesktopDemo::Stop() {
+    session_.bot().RequestStop();
+    RequestClose();
 }
 
 void DesktopDemo::Settle() { session_.Settle(); }
@@ -96,9 +119,18 @@ void DesktopDemo::ShutDown() {
     tick_timer_.stop();
     // Closed before the room was joined: nothing was loaded, so nothing may be saved.
     if (started_) {
-        session_.bot().ShutDown();
+        const bool saved = session_.bot().ShutDown();
         Settle();
         session_.SignOff();
+        if (!saved) {
+            // The changes are not lost: the journal keeps them for the next start.
+            exit_code_ = 1;
+            if (tell) {
+                tell(QStringLiteral("The data files could not be saved: %1\nThe changes are kept "
+                                    "in the journal and come back at the next start.")
+                         .arg(QString::fromStdString(session_.bot().last_error())));
+            }
+        }
     }
     form_->hide();
     client_window_->hide();

@@ -39,9 +39,17 @@ public:
     bool started() const { return started_; }
     // Whether the shut-down sequence has run.
     bool finished() const { return finished_; }
+    // Runs the shut-down sequence as for a stop signal: the line in hand is finished without
+    // pauses, the lines not yet handled are left.
+    void Stop();
+    // 0, or 1 when the data files refused the start-up or a save failed at shut-down.
+    int exit_code() const { return exit_code_; }
 
-    // Called once the shut-down sequence has run after Form1 was closed.
+    // Called once the shut-down sequence has run after Form1 was closed (or the start-up was
+    // refused).
     std::function<void()> on_finished;
+    // Tells the person at the window of a failure (a message box; tests replace it).
+    std::function<void(const QString& text)> tell;
 
     Session& session() { return session_; }
     Form1& form() { return *form_; }
@@ -65,6 +73,7 @@ private:
     bool close_requested_ = false;
     bool started_ = false;
     bool finished_ = false;
+    int exit_code_ = 0;
 };
 
 }  // namespace infobot::gui

@@ -253,6 +253,7 @@ void Form1::BuildLists() {
                     Defer([this, &list, position, text = list[position]] {
                         if (const auto at = Relocate(list, position, text)) {
                             list.RemoveAt(*at);
+                            if (on_edit) on_edit();
                             Refresh();
                         }
                     });
@@ -303,8 +304,11 @@ void Form1::EditRecord(std::size_t row) {
     const auto at = Relocate(state_.lst, row, before[kHandle], before[kSNs]);
     if (!at) return;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (answers.cells[c] != before.cells[c]) state_.lst[*at].cells[c] = answers.cells[c];
+        if (answers.cells[c] != before.cells[c]) {
+            state_.lst.SetCell(*at, static_cast<Column>(c), answers.cells[c]);
+        }
     }
+    if (on_edit) on_edit();
     Refresh();
 }
 

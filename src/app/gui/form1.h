@@ -44,6 +44,7 @@ public:
     void RunDeferred();
 
     std::function<void()> on_save;   // "Save" was chosen
+    std::function<void()> on_edit;   // a member row or a list entry was changed by hand
     std::function<void()> on_close;  // closing was asked for; unset: the window just closes
     // True while the bot is in the middle of a chat line: actions that change the state
     // wait until it is done, so a handler never sees rows vanish under it.

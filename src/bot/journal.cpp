@@ -1,0 +1,518 @@
+#include "bot/journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace infobot {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kMagic = "infobot journal 1\n";
+// A record longer than this is taken for a torn length.
+constexpr std::uint32_t kMaxRecord = 1u << 30;
+constexpr std::size_t kFrame = 8;  // length and checksum
+
+enum class RecordKind : std::uint8_t { kBase = 1, kChanges = 2, kCheckpoint = 3 };
+
+enum class Op : std::uint8_t {
+    kSetCell = 1,
+    kAppendRow = 2,
+    kEraseRow = 3,
+    kAddEntry = 4,
+    kRemoveEntry = 5,
+    kClearList = 6,
+    kRemoveDuplicates = 7,
+};
+
+FileStatus Failure(std::string_view what, const fs::path& path, int error) {
+    return {std::string(what) + " " + path.string() + ": " + std::strerror(error), {}};
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes)
+        crc = table[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutU8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutU64(std::string& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutString(std::string& out, std::string_view text) {
+    PutU64(out, text.size());
+    out.append(text);
+}
+void PutFingerprint(std::string& out, const Fingerprint& fp) {
+    PutU8(out, fp.present ? 1 : 0);
+    PutU64(out, fp.size);
+    PutU64(out, fp.hash);
+}
+
+// Reads the fields of one payload; every read fails past the end.
+class Fields {
+public:
+    explicit Fields(std::string_view bytes) : bytes_(bytes) {}
+
+    bool done() const { return bytes_.empty(); }
+    bool U8(std::uint8_t& v) {
+        if (bytes_.empty()) return false;
+        v = static_cast<unsigned char>(bytes_[0]);
+        bytes_.remove_prefix(1);
+        return true;
+    }
+    bool U64(std::uint64_t& v) {
+        if (bytes_.size() < 8) return false;
+        v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes_[static_cast<std::size_t>(i)]);
+        bytes_.remove_prefix(8);
+        return true;
+    }
+    bool String(std::string& v) {
+        std::uint64_t size = 0;
+        if (!U64(size) || size > bytes_.size()) return false;
+        v.assign(bytes_.substr(0, static_cast<std::size_t>(size)));
+        bytes_.remove_prefix(static_cast<std::size_t>(size));
+        return true;
+    }
+    bool Print(Fingerprint& fp) {
+        std::uint8_t present = 0;
+        if (!U8(present) || !U64(fp.size) || !U64(fp.hash)) return false;
+        fp.present = present != 0;
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+std::uint32_t ReadU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string Frame(std::string_view payload) {
+    std::string out;
+    out.reserve(kFrame + payload.size());
+    PutU32(out, static_cast<std::uint32_t>(payload.size()));
+    PutU32(out, Crc32(payload));
+    out.append(payload);
+    return out;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+void SyncFolder(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads the records of a journal one by one, stopping at the first that is not whole.
+class RecordReader {
+public:
+    explicit RecordReader(std::FILE* file) : file_(file) {}
+
+    // Reads the next whole record into payload; false at the end or at a torn record.
+    bool Next(std::string& payload) {
+        unsigned char frame[kFrame];
+        if (std::fread(frame, 1, kFrame, file_) != kFrame) return false;
+        const std::uint32_t size = ReadU32(frame);
+        if (size > kMaxRecord) return false;
+        payload.resize(size);
+        if (size > 0 && std::fread(payload.data(), 1, size, file_) != size) return false;
+        if (Crc32(payload) != ReadU32(frame + 4)) return false;
+        offset_ += kFrame + size;
+        return true;
+    }
+    std::uint64_t offset() const { return offset_; }
+    void set_offset(std::uint64_t offset) { offset_ = offset; }
+
+private:
+    std::FILE* file_;
+    std::uint64_t offset_ = 0;
+};
+
+// Opens the journal and checks its magic line.
+FileStatus OpenJournal(const fs::path& path, File& file) {
+    file.reset(std::fopen(path.c_str(), "rbe"));
+    if (!file) return Failure("cannot read", path, errno);
+    std::string magic(kMagic.size(), '\0');
+    if (std::fread(magic.data(), 1, magic.size(), file.get()) != magic.size() || magic != kMagic) {
+        return {path.string() + " is not a journal of this program", {}};
+    }
+    return {};
+}
+
+SortedList& ListOf(BotState& state, std::uint8_t id) {
+    return id == static_cast<std::uint8_t>(ListId::kBanned) ? state.List1 : state.List2;
+}
+
+DataFileId FileOfList(std::uint8_t id) {
+    return id == static_cast<std::uint8_t>(ListId::kBanned) ? DataFileId::kBanned
+                                                            : DataFileId::kQuotes;
+}
+
+bool ValidList(std::uint8_t id) {
+    return id == static_cast<std::uint8_t>(ListId::kBanned) ||
+           id == static_cast<std::uint8_t>(ListId::kQuotes);
+}
+
+// Applies the changes of one record whose file wants them; returns how many, or nullopt when
+// the record does not read as changes (it was whole, so it was written wrong).
+std::optional<std::size_t> ApplyChanges(Fields& in, BotState& state,
+                                        const std::array<bool, kDataFileCount>& wanted) {
+    const auto wants = [&](DataFileId f) { return wanted[static_cast<std::size_t>(f)]; };
+    std::size_t applied = 0;
+    while (!in.done()) {
+        std::uint8_t op = 0;
+        if (!in.U8(op)) return std::nullopt;
+        switch (static_cast<Op>(op)) {
+            case Op::kSetCell: {
+                std::uint64_t row = 0;
+                std::uint8_t column = 0;
+                std::string value;
+                if (!in.U64(row) || !in.U8(column) || !in.String(value) || column >= kColumnCount) {
+                    return std::nullopt;
+                }
+                if (!wants(DataFileId::kRecords)) break;
+                state.lst.SetCell(static_cast<std::size_t>(row), static_cast<Column>(column),
+                                  std::move(value));
+                ++applied;
+                break;
+            }
+            case Op::kAppendRow: {
+                MemberRow row;
+                for (std::string& cell : row.cells) {
+                    if (!in.String(cell)) return std::nullopt;
+                }
+                if (!wants(DataFileId::kRecords)) break;
+                state.lst.Append(std::move(row));
+                ++applied;
+                break;
+            }
+            case Op::kEraseRow: {
+                std::uint64_t row = 0;
+                if (!in.U64(row)) return std::nullopt;
+                if (!wants(DataFileId::kRecords)) break;
+                state.lst.Erase(static_cast<std::size_t>(row));
+                ++applied;
+                break;
+            }
+            case Op::kAddEntry: {
+                std::uint8_t list = 0;
+                std::string text;
+                if (!in.U8(list) || !in.String(text) || !ValidList(list)) return std::nullopt;
+                if (!wants(FileOfList(list))) break;
+                ListOf(state, list).Add(std::move(text));
+                ++applied;
+                break;
+            }
+            case Op::kRemoveEntry: {
+                std::uint8_t list = 0;
+                std::uint64_t position = 0;
+                std::string text;
+                if (!in.U8(list) || !in.U64(position) || !in.String(text) || !ValidList(list)) {
+                    return std::nullopt;
+                }
+                if (!wants(FileOfList(list))) break;
+                SortedList& entries = ListOf(state, list);
+                // The entry is where it was; the search is a guard for a list read back
+                // from its file with a line break turned into a blank.
+                std::size_t at = static_cast<std::size_t>(position);
+                if (at >= entries.size() || entries[at] != text) {
+                    at = 0;
+                    while (at < entries.size() && entries[at] != text) ++at;
+                }
+                entries.RemoveAt(at);
+                ++applied;
+                break;
+            }
+            case Op::kClearList:
+            case Op::kRemoveDuplicates: {
+                std::uint8_t list = 0;
+                if (!in.U8(list) || !ValidList(list)) return std::nullopt;
+                if (!wants(FileOfList(list))) break;
+                if (static_cast<Op>(op) == Op::kClearList) {
+                    ListOf(state, list).Clear();
+                } else {
+                    ListOf(state, list).RemoveDuplicates();
+                }
+                ++applied;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return applied;
+}
+
+}  // namespace
+
+Journal::~Journal() { Close(); }
+
+void Journal::Close() {
+    if (fd_ < 0) return;
+    state_.observers.Remove(this);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
+    std::string payload;
+    PutU8(payload, static_cast<std::uint8_t>(RecordKind::kBase));
+    for (const Fingerprint& fp : base) PutFingerprint(payload, fp);
+    const std::string bytes = std::string(kMagic) + Frame(payload);
+
+    fs::path temp = path;
+    temp += ".tmp";
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Failure("cannot write", temp, errno);
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Failure("cannot write", path, error);
+    }
+    SyncFolder(path);
+    // The file renamed into place is the one written: go on appending to it.
+    Close();
+    fd_ = fd;
+    path_ = path;
+    size_ = bytes.size();
+    pending_.clear();
+    state_.observers.Add(this);
+    return {};
+}
+
+FileStatus Journal::Reopen(const fs::path& path, std::uint64_t valid_size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return Failure("cannot write", path, errno);
+    if (::ftruncate(fd, static_cast<off_t>(valid_size)) != 0 || ::fsync(fd) != 0 ||
+        ::lseek(fd, static_cast<off_t>(valid_size), SEEK_SET) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return Failure("cannot write", path, error);
+    }
+    Close();
+    fd_ = fd;
+    path_ = path;
+    size_ = valid_size;
+    pending_.clear();
+    state_.observers.Add(this);
+    return {};
+}
+
+FileStatus Journal::AppendRecord(std::string_view payload) {
+    if (fd_ < 0) return {"the journal is not open", {}};
+    int error = 0;
+    try {
+        error = WriteAll(fd_, Frame(payload));
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    if (error == 0 && ::fdatasync(fd_) != 0) error = errno;
+    if (error != 0) {
+        // Whatever part got out is cut off again, so later records follow whole ones.
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) == 0) {
+            ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
+        }
+        return Failure("cannot write", path_, error);
+    }
+    size_ += kFrame + payload.size();
+    return {};
+}
+
+FileStatus Journal::Commit() {
+    if (pending_.empty()) return {};
+    std::string payload;
+    payload.reserve(1 + pending_.size());
+    PutU8(payload, static_cast<std::uint8_t>(RecordKind::kChanges));
+    payload += pending_;
+    FileStatus status = AppendRecord(payload);
+    if (status) pending_.clear();
+    return status;
+}
+
+FileStatus Journal::Checkpoint(DataFileId file, const Fingerprint& written) {
+    if (fd_ < 0) return {};
+    if (FileStatus status = Commit(); !status) return status;
+    std::string payload;
+    PutU8(payload, static_cast<std::uint8_t>(RecordKind::kCheckpoint));
+    PutU8(payload, static_cast<std::uint8_t>(file));
+    PutFingerprint(payload, written);
+    return AppendRecord(payload);
+}
+
+FileStatus Journal::Remove() {
+    if (fd_ < 0) return {};
+    const fs::path path = path_;
+    Close();
+    pending_.clear();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return Failure("cannot remove", path, errno);
+    SyncFolder(path);
+    return {};
+}
+
+const SortedList& Journal::List(ListId list) const {
+    return list == ListId::kBanned ? state_.List1 : state_.List2;
+}
+
+void Journal::CellChanged(std::size_t row, Column column, const std::string& /*before*/) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kSetCell));
+    PutU64(pending_, row);
+    PutU8(pending_, static_cast<std::uint8_t>(column));
+    PutString(pending_, state_.lst[row][column]);
+}
+
+void Journal::RowAppended(std::size_t row) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kAppendRow));
+    for (const std::string& cell : state_.lst[row].cells) PutString(pending_, cell);
+}
+
+void Journal::RowErased(std::size_t row, const MemberRow& /*erased*/) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kEraseRow));
+    PutU64(pending_, row);
+}
+
+void Journal::EntryAdded(ListId list, std::size_t position) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kAddEntry));
+    PutU8(pending_, static_cast<std::uint8_t>(list));
+    PutString(pending_, List(list)[position]);
+}
+
+void Journal::EntryRemoved(ListId list, std::size_t position, const std::string& erased) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kRemoveEntry));
+    PutU8(pending_, static_cast<std::uint8_t>(list));
+    PutU64(pending_, position);
+    PutString(pending_, erased);
+}
+
+void Journal::ListCleared(ListId list) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kClearList));
+    PutU8(pending_, static_cast<std::uint8_t>(list));
+}
+
+void Journal::DuplicatesRemoved(ListId list) {
+    PutU8(pending_, static_cast<std::uint8_t>(Op::kRemoveDuplicates));
+    PutU8(pending_, static_cast<std::uint8_t>(list));
+}
+
+ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, BotState& state) {
+    ReplayResult result;
+    try {
+        // First pass: for each file, the last record after which it holds nothing of the
+        // journal (the base, or the checkpoint of the save that wrote it as it is).
+        File file;
+        if (result.status = OpenJournal(path, file); !result.status) return result;
+        RecordReader reader(file.get());
+        reader.set_offset(kMagic.size());
+        constexpr std::int64_t kNone = -1;
+        std::array<std::int64_t, kDataFileCount> from;
+        from.fill(kNone);
+        std::string payload;
+        std::int64_t index = 0;
+        for (; reader.Next(payload); ++index) {
+            Fields in(payload);
+            std::uint8_t kind = 0;
+            in.U8(kind);
+            if (index == 0 && kind != static_cast<std::uint8_t>(RecordKind::kBase)) break;
+            if (kind == static_cast<std::uint8_t>(RecordKind::kBase)) {
+                for (std::size_t f = 0; f < kDataFileCount; ++f) {
+                    Fingerprint fp;
+                    if (in.Print(fp) && fp == current[f]) from[f] = index;
+                }
+            } else if (kind == static_cast<std::uint8_t>(RecordKind::kCheckpoint)) {
+                std::uint8_t f = 0;
+                Fingerprint fp;
+                if (in.U8(f) && f < kDataFileCount && in.Print(fp) && fp == current[f]) {
+                    from[f] = index;
+                }
+            }
+        }
+        if (index == 0) {
+            result.status = {path.string() + " has no readable beginning", {}};
+            return result;
+        }
+        result.valid_size = reader.offset();
+        std::error_code size_error;
+        const auto size = fs::file_size(path, size_error);
+        result.torn = !size_error && size > result.valid_size;
+        static constexpr std::array<std::string_view, kDataFileCount> kNames = {
+            kRecordsFile, kBannedFile, kQuotesFile};
+        for (std::size_t f = 0; f < kDataFileCount; ++f) {
+            if (from[f] != kNone) continue;
+            result.status = {path.string() + " does not fit " + std::string(kNames[f]) +
+                                 " as it is now (was it changed by hand?); move the journal "
+                                 "away to start without its changes",
+                             {}};
+            return result;
+        }
+
+        // Second pass: the changes each file lacks, in order.
+        std::rewind(file.get());
+        std::fseek(file.get(), static_cast<long>(kMagic.size()), SEEK_SET);
+        RecordReader again(file.get());
+        for (std::int64_t i = 0; i < index && again.Next(payload); ++i) {
+            Fields in(payload);
+            std::uint8_t kind = 0;
+            if (!in.U8(kind) || kind != static_cast<std::uint8_t>(RecordKind::kChanges)) continue;
+            std::array<bool, kDataFileCount> wanted{};
+            for (std::size_t f = 0; f < kDataFileCount; ++f) wanted[f] = i > from[f];
+            const auto applied = ApplyChanges(in, state, wanted);
+            if (!applied) {
+                result.status = {path.string() + " holds a record that does not read", {}};
+                return result;
+            }
+            result.changes += *applied;
+        }
+    } catch (const std::bad_alloc&) {
+        result.status = Failure("cannot read", path, ENOMEM);
+    }
+    return result;
+}
+
+}  // namespace infobot

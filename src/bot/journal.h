@@ -1,0 +1,101 @@
+#pragma once
+
+// The journal: every change to the member table and the two lists, appended to a file in
+// the data folder and flushed to disk before the bot acknowledges it, so that an abnormal
+// end (a crash, kill -9, a power cut) loses nothing the room was told.
+//
+// The file starts with a magic line and holds records, each its payload's length, a CRC-32 of
+// the payload and the payload. The first record names what the three data files held when
+// the journal began; a change record holds the changes of one commit (one chat line, or one
+// edit in the window); a checkpoint record says that a data file was saved holding what it
+// names. At start-up the changes that a file does not hold yet (those after the last point
+// whose fingerprint matches the file as it is) are replayed onto it. A torn record at the
+// end (the process died while writing it) fails its length or checksum and is left out
+// whole, with everything after it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "bot/bot_state.h"
+#include "bot/data_files.h"
+#include "bot/state_observer.h"
+
+namespace infobot {
+
+inline constexpr std::string_view kJournalFile = "infobot.journal";
+
+// The three data files, as the journal names them.
+enum class DataFileId : std::uint8_t { kRecords = 0, kBanned = 1, kQuotes = 2 };
+inline constexpr std::size_t kDataFileCount = 3;
+using Fingerprints = std::array<Fingerprint, kDataFileCount>;
+
+class Journal final : public StateObserver {
+public:
+    explicit Journal(BotState& state) : state_(state) {}
+    ~Journal() override;
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // Starts a new journal at path for data files that hold base, and records the state's
+    // changes from now on. Any journal at path is replaced only once the new one is on disk;
+    // on failure the old one stays in use.
+    FileStatus Create(const std::filesystem::path& path, const Fingerprints& base);
+    // Goes on with the journal at path after its first valid_size bytes (a torn tail is cut
+    // off), recording the state's changes from now on.
+    FileStatus Reopen(const std::filesystem::path& path, std::uint64_t valid_size);
+    // Writes the changes recorded since the last commit as one record and flushes it to disk.
+    // Nothing to do without changes. On failure the changes wait for the next commit.
+    FileStatus Commit();
+    // Commits, then notes that data file file now holds written (before it replaces the old
+    // file, so that a crash in between leaves the old file and the journal in step).
+    FileStatus Checkpoint(DataFileId file, const Fingerprint& written);
+    // Stops recording and deletes the journal file.
+    FileStatus Remove();
+
+    bool open() const { return fd_ >= 0; }
+    bool has_pending() const { return !pending_.empty(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // StateObserver
+    void CellChanged(std::size_t row, Column column, const std::string& before) override;
+    void RowAppended(std::size_t row) override;
+    void RowErased(std::size_t row, const MemberRow& erased) override;
+    void EntryAdded(ListId list, std::size_t position) override;
+    void EntryRemoved(ListId list, std::size_t position, const std::string& erased) override;
+    void ListCleared(ListId list) override;
+    void DuplicatesRemoved(ListId list) override;
+
+private:
+    // Appends one record and flushes it; on failure the file is cut back to its old size.
+    FileStatus AppendRecord(std::string_view payload);
+    // Stops recording and closes the file.
+    void Close();
+    const SortedList& List(ListId list) const;
+
+    BotState& state_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::string pending_;  // the changes since the last commit, encoded
+};
+
+// What replaying a journal found.
+struct ReplayResult {
+    // Fails when the file is not a journal, cannot be read, or fits none of the data files'
+    // saved states (a file was changed by other hands): then nothing may be guessed.
+    FileStatus status;
+    std::size_t changes = 0;       // changes applied
+    std::uint64_t valid_size = 0;  // bytes up to the end of the last whole record
+    bool torn = false;             // bytes after valid_size were left out
+};
+
+// Applies to state the changes of the journal at path that the data files, holding current
+// as they are now, lack.
+ReplayResult ReplayJournal(const std::filesystem::path& path, const Fingerprints& current,
+                           BotState& state);
+
+}  // namespace infobot

@@ -1,0 +1,32 @@
+#include "bot/member_list.h"
+
+#include <utility>
+
+namespace infobot {
+
+void MemberList::SetCell(std::size_t row, Column column, std::string value) {
+    if (row >= rows_.size() || column >= kColumnCount) return;
+    std::string before = std::exchange(rows_[row].cells[column], std::move(value));
+    if (observers_) observers_->Tell([&](StateObserver& o) { o.CellChanged(row, column, before); });
+}
+
+std::size_t MemberList::Append(MemberRow row) {
+    rows_.push_back(std::move(row));
+    const std::size_t at = rows_.size() - 1;
+    if (observers_) observers_->Tell([&](StateObserver& o) { o.RowAppended(at); });
+    return at;
+}
+
+void MemberList::Erase(std::size_t row) {
+    if (row >= rows_.size()) return;
+    MemberRow erased = std::move(rows_[row]);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    if (observers_) observers_->Tell([&](StateObserver& o) { o.RowErased(row, erased); });
+}
+
+void MemberList::Assign(MemberTable rows) {
+    rows_ = std::move(rows);
+    if (observers_) observers_->Tell([](StateObserver& o) { o.TableReplaced(); });
+}
+
+}  // namespace infobot

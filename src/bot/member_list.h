@@ -1,0 +1,43 @@
+#pragma once
+
+// The member table `lst` as the bot holds it: rows are read freely, and changed only through
+// the calls below, each of which tells the state's observers what changed.
+
+#include <cstddef>
+#include <string>
+
+#include "bot/member_table.h"
+#include "bot/state_observer.h"
+
+namespace infobot {
+
+class MemberList {
+public:
+    explicit MemberList(const StateObservers* observers = nullptr) : observers_(observers) {}
+    MemberList(const MemberList&) = delete;
+    MemberList& operator=(const MemberList&) = delete;
+
+    const MemberTable& rows() const { return rows_; }
+    operator const MemberTable&() const { return rows_; }  // NOLINT: reads as the table
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const MemberRow& operator[](std::size_t row) const { return rows_[row]; }
+    auto begin() const { return rows_.begin(); }
+    auto end() const { return rows_.end(); }
+    bool operator==(const MemberTable& table) const { return rows_ == table; }
+
+    // Sets one cell; does nothing when the row is not there.
+    void SetCell(std::size_t row, Column column, std::string value);
+    // Adds a row at the end; returns its position.
+    std::size_t Append(MemberRow row);
+    // Removes a row; does nothing when it is not there.
+    void Erase(std::size_t row);
+    // Replaces every row, as loading the data file does.
+    void Assign(MemberTable rows);
+
+private:
+    MemberTable rows_;
+    const StateObservers* observers_;
+};
+
+}  // namespace infobot

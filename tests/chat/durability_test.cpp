@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+
+#include "bot/journal.h"
+#include "support/harness.h"
+
+namespace infobot {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+using testing::HarnessOptions;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+// A folder of the test's own, removed at the end.
+class Folder {
+public:
+    Folder() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("infobot-durable-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The three data files as bytes ("-" for a missing one).
+std::string Files(const fs::path& dir) {
+    std::string out;
+    for (const std::string_view name : {kRecordsFile, kBannedFile, kQuotesFile}) {
+        const fs::path path = dir / name;
+        out += std::string(name) + ":" + (fs::exists(path) ? ReadBytes(path) : "-") + "\n";
+    }
+    return out;
+}
+
+// Changes of every kind, each acknowledged in the room.
+void Script(Harness& h) {
+    h.AddMember("Boss", "Boss,")[kOP] = "by Owner";
+    h.bot().CommitChanges();
+    h.Say("Bob", ".handle Bob");
+    h.Say("Bob", ".website http://bob.example");
+    h.Say("Boss", ".ban Troll");
+    h.Say("Boss", ".voice Bob");
+    h.Say("Bob", ".addquote all is well");
+    h.Say("Boss", ".msg Bob, see me");
+    h.Enter("Bob");
+    h.Leave("Bob");
+}
+
+TEST(Durability, AfterACrashTheNextStartLeavesWhatAnOrderlyEndWould) {
+    Folder crashed;
+    {
+        Harness h(HarnessOptions{.data_dir = crashed.path()});
+        Script(h);
+        // The process dies here: no shut-down, no save.
+    }
+    EXPECT_EQ(Files(crashed.path()), "Records.txt:-\nbanned.txt:-\nquotes.txt:-\n");
+    {
+        Harness h(HarnessOptions{.data_dir = crashed.path()});
+        EXPECT_FALSE(fs::exists(crashed.path() / "Records.txt.tmp"));
+        h.Stop();
+        EXPECT_FALSE(fs::exists(crashed.path() / kJournalFile)) << "gone after the orderly end";
+    }
+    Folder orderly;
+    {
+        Harness h(HarnessOptions{.data_dir = orderly.path()});
+        Script(h);
+        h.Stop();
+    }
+    EXPECT_EQ(Files(crashed.path()), Files(orderly.path()));
+    EXPECT_NE(ReadBytes(orderly.path() / kBannedFile), "");
+}
+
+TEST(Durability, EachReplyFindsItsChangeOnDiskAlready) {
+    Harness h;
+    h.AddMember("Boss", "Boss,")[kOP] = "by Owner";
+    // At the moment each reply shows, a copy of the data folder is a crash at that moment.
+    Folder copy;
+    std::vector<std::string> missed;
+    auto record = h.client().on_line;
+    h.client().on_line = [&](const std::string& sender, const std::string& text) {
+        record(sender, text);
+        if (sender != h.screen_name()) return;
+        fs::copy_file(h.data_dir() / kJournalFile, copy.path() / kJournalFile,
+                      fs::copy_options::overwrite_existing);
+        BotState state;
+        Fingerprints none;
+        const ReplayResult replay = ReplayJournal(copy.path() / kJournalFile, none, state);
+        if (!replay.status) missed.push_back(text + ": " + replay.status.error);
+        const bool has_bob = RowByHandle(state.lst, "Bob").has_value();
+        const bool has_troll = !state.List1.empty();
+        if (text.find("type .help") != std::string::npos && !has_bob) missed.push_back(text);
+        if (text.find("blocked") != std::string::npos && !has_troll) missed.push_back(text);
+    };
+    h.Say("Bob", ".handle Bob");
+    h.Say("Boss", ".ban Troll");
+    EXPECT_EQ(missed, std::vector<std::string>{});
+    EXPECT_EQ(h.Replies().size(), 2u);
+}
+
+TEST(Durability, ExitFromTheBotsOwnAccountDropsTheJournal) {
+    Folder dir;
+    {
+        Harness h(HarnessOptions{.data_dir = dir.path()});
+        h.Say("Bob", ".handle Bob");
+        h.bot().Save();
+        h.Say("Al", ".handle Al");
+        h.Say(h.screen_name(), " .EXIT ");
+        EXPECT_TRUE(h.ended);
+        EXPECT_FALSE(fs::exists(dir.path() / kJournalFile));
+    }
+    Harness h(HarnessOptions{.data_dir = dir.path()});
+    EXPECT_TRUE(RowByHandle(h.state().lst, "Bob"));
+    EXPECT_FALSE(RowByHandle(h.state().lst, "Al")) << "changes since the last save are gone";
+}
+
+TEST(Durability, AFailedSaveAtTheEndKeepsTheJournalForTheNextStart) {
+    Folder dir;
+    {
+        Harness h(HarnessOptions{.data_dir = dir.path()});
+        h.Say("Bob", ".handle Bob");
+        h.Replies();
+        fs::create_directory(dir.path() / "quotes.txt.tmp");  // the temporary cannot be made
+        EXPECT_FALSE(h.bot().ShutDown());
+        h.Settle();
+        EXPECT_EQ(h.Replies(), testing::Lines{"[info bot] - UnLoaded"});
+        EXPECT_TRUE(fs::exists(dir.path() / kJournalFile));
+        fs::remove(dir.path() / "quotes.txt.tmp");
+    }
+    Harness h(HarnessOptions{.data_dir = dir.path()});
+    EXPECT_TRUE(RowByHandle(h.state().lst, "Bob"));
+    h.Stop();
+    EXPECT_FALSE(fs::exists(dir.path() / kJournalFile));
+}
+
+TEST(Durability, AFileThatIsThereButCannotBeReadStopsTheStartUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir)> make;
+        const char* said;
+    } const cases[] = {
+        {"a folder named Records.txt",
+         [](const fs::path& dir) { fs::create_directory(dir / kRecordsFile); },
+         "not a regular file"},
+        {"banned.txt a link to itself",
+         [](const fs::path& dir) { fs::create_symlink(kBannedFile, dir / kBannedFile); },
+         "banned.txt"},
+        {"a journal of something else",
+         [](const fs::path& dir) { WriteBytes(dir / kJournalFile, "garbage"); }, "not a journal"},
+    };
+    for (const Case& c : cases) {
+        Folder dir;
+        WriteBytes(dir.path() / kQuotesFile, "keep me\r\n");
+        c.make(dir.path());
+        Harness h(HarnessOptions{.start = false, .data_dir = dir.path()});
+        EXPECT_FALSE(h.bot().StartUp()) << c.name;
+        ASSERT_FALSE(h.log.empty()) << c.name;
+        EXPECT_NE(h.log.back().find(c.said), std::string::npos) << c.name << ": " << h.log.back();
+        h.Settle();
+        EXPECT_TRUE(h.Replies().empty()) << c.name << ": no announcement";
+        EXPECT_EQ(ReadBytes(dir.path() / kQuotesFile), "keep me\r\n") << c.name;
+    }
+}
+
+TEST(Durability, AMissingDataFolderIsMadeButNotItsParents) {
+    Folder parent;
+    {
+        Harness h(HarnessOptions{.start = false, .data_dir = parent.path() / "new"});
+        EXPECT_TRUE(h.bot().StartUp());
+        EXPECT_TRUE(fs::is_directory(parent.path() / "new"));
+    }
+    Harness h(HarnessOptions{.start = false, .data_dir = parent.path() / "no" / "such"});
+    EXPECT_FALSE(h.bot().StartUp());
+    EXPECT_FALSE(fs::exists(parent.path() / "no"));
+    EXPECT_NE(h.log.back().find("No such file"), std::string::npos) << h.log.back();
+}
+
+TEST(Durability, SavesKeepModeOwnerAndLinks) {
+    Folder dir;
+    Folder elsewhere;
+    WriteBytes(elsewhere.path() / "real-records.txt", "");
+    fs::create_symlink(elsewhere.path() / "real-records.txt", dir.path() / kRecordsFile);
+    WriteBytes(dir.path() / kBannedFile, "troll\r\n");
+    ::chmod((dir.path() / kBannedFile).c_str(), 0600);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir.path() / kBannedFile).c_str(), 65534, 65534), 0);
+    }
+
+    Harness h(HarnessOptions{.data_dir = dir.path()});
+    h.Say("Bob", ".handle Bob");
+    h.Stop();
+    EXPECT_TRUE(fs::is_symlink(dir.path() / kRecordsFile));
+    EXPECT_NE(ReadBytes(elsewhere.path() / "real-records.txt").find("\"Bob\""), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir.path() / kBannedFile).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
+}
+
+TEST(Durability, RunningOutOfMemoryInAHandlerSkipsTheLine) {
+    Harness h;
+    h.AddMember("Bob", "Bob,");
+    h.pages().while_fetching = [](const std::string&) { throw std::bad_alloc(); };
+    h.Say("Bob", ".weather 10001");
+    ASSERT_FALSE(h.log.empty());
+    EXPECT_NE(h.log.back().find("failed"), std::string::npos) << h.log.back();
+    h.pages().while_fetching = nullptr;
+    h.Say("Bob", ".handle Other");
+    EXPECT_EQ(h.Replies(), testing::Lines{"Bob, your handle is Bob"});
+}
+
+}  // namespace
+}  // namespace infobot
