@@ -1,0 +1,293 @@
+// Breaks the program on purpose: kill -9 at random moments of a session full of changes, and
+// each stop signal in each face. What the room was told must survive.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bot/data_files.h"
+#include "bot/journal.h"
+
+namespace infobot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program running with its standard input and output on pipes.
+class Program {
+public:
+    // run_as: a user to run as (the test runs as root), or -1.
+    explicit Program(const std::vector<std::string>& args, bool window = false, int run_as = -1) {
+        int in[2];
+        int out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            if (window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (run_as >= 0) {
+                const auto id = static_cast<unsigned>(run_as);
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+                    ::setresuid(id, id, id) != 0) {
+                    ::_exit(126);
+                }
+            }
+            std::vector<char*> argv{const_cast<char*>(INFOBOT_PROGRAM)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(INFOBOT_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~Program() {
+        if (in_ >= 0) ::close(in_);
+        ::close(out_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void Type(const std::string& text) {
+        EXPECT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Reads what the program wrote until its output contains text or seconds pass.
+    bool ReadUntil(const std::string& text, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (output_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+        }
+        return true;
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    // Waits for the end (killing it after seconds); returns the exit code, or -signal.
+    int Wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) ::kill(pid_, SIGKILL);
+            ReadSome(10);
+        }
+        reaped_ = true;
+        while (ReadSome(0)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    bool ReadSome(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    bool reaped_ = false;
+    std::string output_;
+};
+
+class CrashTest : public ::testing::Test {
+protected:
+    CrashTest() {
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("infobot-crash-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir_);
+    }
+    ~CrashTest() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::vector<std::string> Console() const {
+        return {"--console", "--pace", "0", "--data-dir", dir_.string()};
+    }
+    MemberTable Rows() const {
+        MemberTable rows;
+        if (fs::exists(dir_ / kRecordsFile)) {
+            EXPECT_TRUE(LoadMemberTable(rows, dir_ / kRecordsFile));
+        }
+        return rows;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CrashTest, KillNineAtRandomMomentsLosesNothingAcknowledged) {
+    std::mt19937 chance(20261215);
+    std::set<std::string> sent;                   // handles asked for
+    std::set<std::string> registered;             // handles acknowledged
+    std::map<std::string, std::string> websites;  // acknowledged website of a handle
+    for (int round = 0; round < 20; ++round) {
+        Program program(Console());
+        std::string script;
+        for (int k = 0; k < 30; ++k) {
+            const std::string name = "u" + std::to_string(round) + "x" + std::to_string(k);
+            sent.insert(name);
+            script += "/as " + name + "\n.handle " + name + "\n.website http://" + name + "\n";
+        }
+        program.Type(script);
+        ASSERT_TRUE(program.ReadUntil("[info bot] - Loaded", 10)) << program.output();
+        const int moment = std::uniform_int_distribution<int>(0, 60)(chance);
+        program.ReadUntil("never said", moment / 1000.0);
+        program.Signal(SIGKILL);
+        EXPECT_EQ(program.Wait(5), -SIGKILL);
+        for (const std::string& name : sent) {
+            if (program.output().find("InfoBot: " + name + ", type .help") != std::string::npos) {
+                registered.insert(name);
+            }
+            if (program.output().find("InfoBot: " + name + ", website saved.") !=
+                std::string::npos) {
+                websites[name] = "http://" + name;
+            }
+        }
+    }
+    Program last(Console());
+    last.Type("/quit\n");
+    ASSERT_EQ(last.Wait(10), 0) << last.output();
+    EXPECT_FALSE(fs::exists(dir_ / kJournalFile));
+    std::set<std::string> found;
+    for (const MemberRow& row : Rows()) {
+        const std::string& name = row[kHandle];
+        EXPECT_TRUE(sent.count(name)) << name;
+        EXPECT_TRUE(found.insert(name).second) << name << " twice";
+        // Whole rows only: every cell a registration writes is there.
+        EXPECT_EQ(row[kSNs], name + ",");
+        EXPECT_EQ(row[kLocked], "No");
+        EXPECT_EQ(row[kMSG1], "Welcome New member!");
+        EXPECT_TRUE(row[kURL].empty() || row[kURL] == "http://" + name) << row[kURL];
+        if (websites.count(name)) {
+            EXPECT_EQ(row[kURL], websites[name]) << name;
+        }
+    }
+    for (const std::string& name : registered) EXPECT_TRUE(found.count(name)) << name << " lost";
+    EXPECT_GT(registered.size(), 20u) << "the kills came too early to test anything";
+}
+
+// Headless mode needs a network room; its signal test is with the IRC tests.
+TEST_F(CrashTest, EachStopSignalEndsEachFaceInOrder) {
+    struct Face {
+        const char* name;
+        std::vector<std::string> args;
+        bool window;
+    };
+    const std::vector<Face> faces = {
+        {"console", Console(), false},
+        {"window", {"--data-dir", dir_.string(), "--pace", "0"}, true},
+    };
+    int number = 0;
+    for (const Face& face : faces) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(face.name) + " " + ::strsignal(signal));
+            // A change acknowledged, then a crash: only the journal holds it.
+            const std::string name = "p" + std::to_string(number++);
+            {
+                Program crashed(Console());
+                crashed.Type("/as " + name + "\n.handle " + name + "\n");
+                ASSERT_TRUE(crashed.ReadUntil(name + ", type .help", 10)) << crashed.output();
+                crashed.Signal(SIGKILL);
+                crashed.Wait(5);
+            }
+            Program program(face.args, face.window);
+            if (face.name == std::string("console")) {
+                ASSERT_TRUE(program.ReadUntil("[info bot] - Loaded", 10));
+            } else {
+                // The start has replayed the journal once the files are saved afresh.
+                for (int i = 0; i < 500 && fs::exists(dir_ / "quotes.txt") == false; ++i) {
+                    ::usleep(10000);
+                }
+                ::usleep(300000);
+            }
+            program.Signal(signal);
+            EXPECT_EQ(program.Wait(10), 0);
+            if (face.name == std::string("console")) {
+                EXPECT_NE(program.output().find("[info bot] - UnLoaded"), std::string::npos);
+            }
+            EXPECT_FALSE(fs::exists(dir_ / kJournalFile));
+            EXPECT_TRUE(RowByHandle(Rows(), name)) << name;
+        }
+    }
+}
+
+TEST_F(CrashTest, AStopSignalDoesNotWaitForQueuedLines) {
+    // One reply a second and many lines queued: the shut-down starts at once.
+    Program program({"--console", "--data-dir", dir_.string()});
+    std::string script = "/as Bob\n.handle Bob\n";
+    for (int i = 0; i < 20; ++i) script += ".help\n";
+    program.Type(script);
+    ASSERT_TRUE(program.ReadUntil("Bob, type .help", 10));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20), 0);
+    EXPECT_NE(program.output().find("[info bot] - UnLoaded"), std::string::npos);
+    std::size_t helps = 0;
+    for (std::size_t at = 0; (at = program.output().find("click here", at)) != std::string::npos;
+         ++at) {
+        ++helps;
+    }
+    EXPECT_LE(helps, 2u) << "queued lines were answered after the signal";
+    EXPECT_TRUE(RowByHandle(Rows(), "Bob"));
+}
+
+TEST_F(CrashTest, WhatAnotherUserHidesIsNeverOverwritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    constexpr int kNobody = 65534;
+    fs::create_directories(dir_);
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    const std::string records = "\"Secret\"\r\n\"secret,\"\r\n";
+    {
+        std::FILE* f = std::fopen((dir_ / kRecordsFile).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(records.data(), 1, records.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::chmod((dir_ / kRecordsFile).c_str(), 0600), 0);
+    Program program(Console(), false, kNobody);
+    program.Type("/as Bob\n.handle Bob\n/quit\n");
+    EXPECT_EQ(program.Wait(10), 1);
+    EXPECT_EQ(program.output().find("Loaded"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir_ / kRecordsFile).c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), records.size()) << "left as it was";
+    EXPECT_FALSE(fs::exists(dir_ / kBannedFile));
+
+    // A folder the user may not write in is refused as well.
+    ASSERT_EQ(::chmod((dir_ / kRecordsFile).c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    Program again(Console(), false, kNobody);
+    again.Type("/quit\n");
+    EXPECT_EQ(again.Wait(10), 1);
+}
+
+}  // namespace
+}  // namespace infobot
