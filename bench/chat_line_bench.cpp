@@ -1,10 +1,17 @@
-// How long the bot takes per chat line, with the member table and the banned list at
-// realistic and at large sizes. Replies are typed into the simulated client with no pause.
+// How long the bot takes per chat line, per start-up and per save, at 3, 1,000, 10,000 and
+// 100,000 members (and a tenth as many banned names). Replies are typed into the simulated
+// client with no pause. The read and copy benchmarks time the same bytes as the data files
+// with plain file calls, as the yardstick for start-up and save.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
+#include "bot/data_files.h"
 #include "chat/bot.h"
 #include "client/local_room.h"
 #include "client/sim_client.h"
@@ -14,9 +21,39 @@
 namespace infobot {
 namespace {
 
+namespace fs = std::filesystem;
+
 class NoPages final : public PageFetcher {
 public:
     std::string GetPage(const std::string& /*url*/) override { return {}; }
+};
+
+MemberRow Member(int i) {
+    MemberRow row;
+    const std::string n = std::to_string(i);
+    row[kHandle] = "member" + n;
+    row[kSNs] = "Screen Name" + n + ",alt" + n + ",";
+    row[kAIMs] = i % 4 == 0 ? "aim" + n + "," : "";
+    row[kLocked] = "No";
+    row[kSeen] = "12/14/2026 9:05:07 PM|Lobby 12";
+    row[kEnter] = "On";
+    row[kVoiced] = i % 10 == 0 ? "by Op" : "No";
+    row[kOP] = i % 50 == 0 ? "by Op" : "No";
+    row[kMSG1] = "Welcome New member!";
+    return row;
+}
+
+// A private folder that is removed with everything in it.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "infobot-bench-XXXXXX").string();
+        path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
 };
 
 struct Rig {
@@ -28,22 +65,16 @@ struct Rig {
     NoPages pages;
     Bot bot;
 
-    Rig(int members, int banned)
+    explicit Rig(int members, const fs::path& data_dir = {})
         : bot(BotServices{desk, clock, settings, pages, [] { return 0.5; }, [] {},
                           [](std::string_view) {}},
-              "", 0) {
+              data_dir, 0) {
         client.SignOn("InfoBot");
-        for (int i = 0; i < members; ++i) {
-            MemberRow row;
-            row[kHandle] = "member" + std::to_string(i);
-            row[kSNs] = "Screen Name" + std::to_string(i) + ",alt" + std::to_string(i) + ",";
-            row[kLocked] = "No";
-            row[kEnter] = "On";
-            row[kVoiced] = i % 10 == 0 ? "by Op" : "No";
-            row[kOP] = "No";
-            bot.state().lst.Append(row);
+        if (data_dir.empty()) {
+            for (int i = 0; i < members; ++i) bot.state().lst.Append(Member(i));
+            for (int i = 0; i < members / 10; ++i)
+                bot.state().List1.Add("banned" + std::to_string(i));
         }
-        for (int i = 0; i < banned; ++i) bot.state().List1.Add("banned" + std::to_string(i));
         bot.StartUp();
         Settle();
     }
@@ -53,27 +84,139 @@ struct Rig {
             desk.Pump();
         } while (!bot.Idle());
     }
+
+    void Say(const std::string& sender, const std::string& text) {
+        room.SayAs(sender, text);
+        Settle();
+    }
 };
 
-void BM_OrdinaryChat(benchmark::State& state) {
-    Rig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        rig.room.SayAs("ScreenName42", "just chatting away in the room");
-        rig.Settle();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_OrdinaryChat)->Args({100, 10})->Args({10000, 1000});
+int Members(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
-void BM_HelpReply(benchmark::State& state) {
-    Rig rig(static_cast<int>(state.range(0)), 10);
+void BM_PlainLine(benchmark::State& state) {
+    Rig rig(Members(state));
+    for (auto _ : state) rig.Say("Screen Name1", "just chatting away in the room");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Seen(benchmark::State& state) {
+    Rig rig(Members(state));
+    for (auto _ : state) rig.Say("Screen Name1", ".seen member2");
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A new member registers; the row is taken out again, untimed, so the table keeps its size.
+void BM_Registration(benchmark::State& state) {
+    Rig rig(Members(state));
     for (auto _ : state) {
-        rig.room.SayAs("ScreenName42", ".help");
-        rig.Settle();
+        rig.Say("Newcomer", ".handle newcomer");
+        state.PauseTiming();
+        auto& lst = rig.bot.state().lst;
+        if (!lst.empty()) lst.Erase(lst.size() - 1);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HelpReply)->Arg(100)->Arg(10000);
+
+// A member with two waiting messages arrives and hears them; they are put back untimed.
+void BM_ArrivalPlayback(benchmark::State& state) {
+    Rig rig(Members(state));
+    auto& lst = rig.bot.state().lst;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lst.SetCell(1, kMSG1, "[member0] see you at eight");
+        lst.SetCell(1, kMSG2, "[member2] bring the cards");
+        state.ResumeTiming();
+        rig.Say("OnlineHost", "Screen Name1 has entered the room.");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Writes the data files of a table of members into dir.
+void WriteDataFiles(const fs::path& dir, int members) {
+    Rig rig(members);
+    (void)WriteMemberTable(rig.bot.state().lst.rows(), dir / kRecordsFile);
+    (void)SaveList(dir / kBannedFile, rig.bot.state().List1);
+    (void)SaveList(dir / kQuotesFile, rig.bot.state().List2);
+}
+
+std::int64_t DataBytes(const fs::path& dir) {
+    std::int64_t total = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file()) total += static_cast<std::int64_t>(entry.file_size());
+    return total;
+}
+
+// Start-up: the bot loads the three files (and finds no journal to replay).
+void BM_Load(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    for (auto _ : state) {
+        auto rig = std::make_unique<Rig>(0, dir.path);
+        benchmark::DoNotOptimize(rig->bot.state().lst.size());
+        state.PauseTiming();
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
+// Save at shut-down, the journal's close included.
+void BM_Save(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Rig>(0, dir.path);
+        state.ResumeTiming();
+        rig->bot.ShutDown();
+        state.PauseTiming();
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
+// The yardsticks: reading the same bytes (cat) and writing a copy of them (cp).
+void BM_ReadBytes(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    for (auto _ : state) {
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes(static_cast<std::size_t>(entry.file_size()), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
+void BM_CopyBytes(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    const fs::path copies = dir.path / "copies";
+    fs::create_directory(copies);
+    for (auto _ : state) {
+        for (const char* name : {"Records.txt", "banned.txt", "quotes.txt"}) {
+            fs::copy_file(dir.path / name, copies / name, fs::copy_options::overwrite_existing);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("members")->Arg(3)->Arg(1000)->Arg(10000)->Arg(100000);
+}
+
+BENCHMARK(BM_PlainLine)->Apply(Sizes);
+BENCHMARK(BM_Seen)->Apply(Sizes);
+BENCHMARK(BM_Registration)->Apply(Sizes);
+BENCHMARK(BM_ArrivalPlayback)->Apply(Sizes);
+BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace infobot

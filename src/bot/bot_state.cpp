@@ -31,7 +31,11 @@ const std::array<SwitchInfo, kSwitchCount + 1> kSwitches = {{
     {".name", true},
 }};
 
-BotState::BotState() { ResetChecks(); }
+BotState::BotState() {
+    observers.Add(&index);
+    lst.set_index(&index);
+    ResetChecks();
+}
 
 bool BotState::Check(int n) const {
     return n >= 1 && n <= kSwitchCount && checks_[static_cast<std::size_t>(n)];
@@ -62,6 +66,13 @@ void RecountMembers(BotState& state) {
     state.lblAIMs = DecimalText(aims);
     state.lblVoiced = DecimalText(voiced);
     state.lblOp = DecimalText(oped);
+}
+
+void ShowCounters(BotState& state) {
+    state.lblSNs = DecimalText(state.index.sn_count());
+    state.lblAIMs = DecimalText(state.index.aim_count());
+    state.lblVoiced = DecimalText(state.index.voiced_count());
+    state.lblOp = DecimalText(state.index.op_count());
 }
 
 }  // namespace infobot

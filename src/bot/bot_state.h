@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bot/member_index.h"
 #include "bot/member_list.h"
 #include "bot/member_table.h"
 #include "bot/sorted_list.h"
@@ -36,6 +37,8 @@ struct BotState {
     MemberList lst{&observers};
     SortedList List1{&observers, ListId::kBanned};  // banned
     SortedList List2{&observers, ListId::kQuotes};  // quotes
+    // The counters and the lookups' indexes, kept up to date on every change.
+    MemberIndex index{lst, List1};
 
     std::string lblSNs = "0";
     std::string lblAIMs = "0";
@@ -55,5 +58,9 @@ private:
 
 // Recomputes lblSNs, lblAIMs, lblVoiced and lblOp from the member table.
 void RecountMembers(BotState& state);
+
+// Sets lblSNs, lblAIMs, lblVoiced and lblOp to what RecountMembers would, from the counters
+// the index keeps, without walking the table.
+void ShowCounters(BotState& state);
 
 }  // namespace infobot

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "bot/member_index.h"
+
 namespace infobot {
 
 void MemberList::SetCell(std::size_t row, Column column, std::string value) {
@@ -27,6 +29,22 @@ void MemberList::Erase(std::size_t row) {
 void MemberList::Assign(MemberTable rows) {
     rows_ = std::move(rows);
     if (observers_) observers_->Tell([](StateObserver& o) { o.TableReplaced(); });
+}
+
+std::optional<std::size_t> FirstRowOfSender(const MemberList& list, std::string_view screen_name,
+                                            std::size_t from) {
+    if (list.index()) return list.index()->FirstRowOfSender(screen_name, from);
+    return FirstRowOfSender(list.rows(), screen_name, from);
+}
+
+std::vector<std::size_t> RowsOfSender(const MemberList& list, std::string_view screen_name) {
+    if (list.index()) return list.index()->RowsOfSender(screen_name);
+    return RowsOfSender(list.rows(), screen_name);
+}
+
+std::optional<std::size_t> RowByHandle(const MemberList& list, std::string_view handle) {
+    if (list.index()) return list.index()->RowByHandle(handle);
+    return RowByHandle(list.rows(), handle);
 }
 
 }  // namespace infobot

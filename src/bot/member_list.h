@@ -4,12 +4,17 @@
 // the calls below, each of which tells the state's observers what changed.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bot/member_table.h"
 #include "bot/state_observer.h"
 
 namespace infobot {
+
+class MemberIndex;
 
 class MemberList {
 public:
@@ -35,9 +40,20 @@ public:
     // Replaces every row, as loading the data file does.
     void Assign(MemberTable rows);
 
+    // The index that answers the lookups below for this list; it must observe the list.
+    void set_index(const MemberIndex* index) { index_ = index; }
+    const MemberIndex* index() const { return index_; }
+
 private:
     MemberTable rows_;
+    const MemberIndex* index_ = nullptr;
     const StateObservers* observers_;
 };
+
+// The lookups of member_table.h, answered from the list's index (a scan without one).
+std::optional<std::size_t> FirstRowOfSender(const MemberList& list, std::string_view screen_name,
+                                            std::size_t from = 0);
+std::vector<std::size_t> RowsOfSender(const MemberList& list, std::string_view screen_name);
+std::optional<std::size_t> RowByHandle(const MemberList& list, std::string_view handle);
 
 }  // namespace infobot

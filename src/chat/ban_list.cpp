@@ -14,7 +14,7 @@ bool LacksBanRank(const MemberRow& row) {
 // Runs step once for every row of the sender; step returns false to end the line.
 template <typename Step>
 Flow ForEachSenderRow(ChatContext& ctx, const ChatInput& in, Step step) {
-    const MemberTable& lst = ctx.state.lst;
+    const MemberList& lst = ctx.state.lst;
     for (auto row = FirstRowOfSender(lst, in.sender); row;
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {
         if (!step(lst[*row])) return Flow::kEndLine;

@@ -91,21 +91,9 @@ std::string ParseCommandWord(std::string_view line) {
 }
 
 bool IsBannedSender(const BotState& state, std::string_view sender) {
-    const std::string key = StripSpaces(sender);
-    for (const std::string& entry : state.List1) {
-        // An entry shorter than the key cannot match it, even with its blanks removed.
-        if (entry.size() < key.size()) continue;
-        const bool same = entry.find(' ') == std::string::npos
-                              ? EqualsNoCase(entry, key)
-                              : EqualsNoCase(StripSpaces(entry), key);
-        if (same) return true;
-    }
-    const SenderKey sender_key(sender);
-    for (const MemberRow& row : state.lst) {
-        if (!sender_key.Matches(row)) continue;
-        for (const std::string& entry : state.List1) {
-            if (EqualsNoCase(entry, row[kHandle])) return true;
-        }
+    if (state.index.BannedByScreenName(sender)) return true;
+    for (const std::size_t row : state.index.RowsOfSender(sender)) {
+        if (state.index.BannedByHandle(state.lst[row][kHandle])) return true;
     }
     return false;
 }
@@ -156,7 +144,7 @@ void ChatIntake::Handle(const std::string& sender, const std::string& text) {
 
 void ChatIntake::HandleLine(const std::string& sender, const std::string& text) {
     try {
-        RecountMembers(ctx_.state);
+        ShowCounters(ctx_.state);
         ChatInput in{sender, TrimBlanks(text), {}};
         if (IsBannedSender(ctx_.state, sender)) return;
         in.word = LCase(ParseCommandWord(in.line));

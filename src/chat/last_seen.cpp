@@ -44,7 +44,7 @@ bool SeenReply(std::string_view asked, std::string_view cell, const DateTime& no
 }  // namespace
 
 Flow CmdSeen(ChatContext& ctx, const ChatInput& in) {
-    const MemberTable& lst = ctx.state.lst;
+    const MemberList& lst = ctx.state.lst;
     const std::string asked = Argument(in);
     // Each row of the sender asks again, so a sender in two rows can hear "invalid" twice.
     const std::size_t sender_rows = RowsOfSender(lst, in.sender).size();

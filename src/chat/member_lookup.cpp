@@ -46,7 +46,7 @@ std::string StatusLine(const BotState& state) {
 
 Flow CmdWhois(ChatContext& ctx, const ChatInput& in) {
     const std::string name = Argument(in);
-    const MemberTable& table = ctx.state.lst;
+    const MemberList& table = ctx.state.lst;
     // Once per row of the sender: a sender in two rows hears a miss twice.
     for (std::size_t n = RowsOfSender(table, in.sender).size(); n > 0; --n) {
         if (const auto row = RowByScreenName(table, StripSpaces(name))) {
@@ -60,7 +60,7 @@ Flow CmdWhois(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdInfo(ChatContext& ctx, const ChatInput& in) {
     const std::string handle = Argument(in);
-    const MemberTable& table = ctx.state.lst;
+    const MemberList& table = ctx.state.lst;
     for (std::size_t n = RowsOfSender(table, in.sender).size(); n > 0; --n) {
         if (const auto row = RowForInfo(table, handle)) {
             Reply(ctx, InfoLine(table[*row]));

@@ -42,7 +42,7 @@ Flow CmdAddQuote(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdQuote(ChatContext& ctx, const ChatInput& in) {
-    const MemberTable& lst = ctx.state.lst;
+    const MemberList& lst = ctx.state.lst;
     // One quote for every row of the sender, not only the first.
     for (auto row = FirstRowOfSender(lst, in.sender); row;
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {

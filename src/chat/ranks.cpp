@@ -63,7 +63,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
 Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
               bool (*refused)(const MemberRow& sender_row)) {
     std::int16_t counter = 0;
-    const MemberTable& lst = ctx.state.lst;
+    const MemberList& lst = ctx.state.lst;
     for (auto row = FirstRowOfSender(lst, in.sender); row;
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {
         if (refused(lst[*row])) {

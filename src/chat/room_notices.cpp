@@ -27,15 +27,12 @@ Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
     const std::vector<std::size_t> rows = RowsOfSender(state.lst, name);
 
     // Whole names, blanks kept: only the sender test of the chat line removes blanks.
-    const std::string lower_name = LCase(name);
     for (const std::size_t row : rows) {
-        const std::string handle = LCase(state.lst[row][kHandle]);
-        for (const std::string& entry : state.List1) {
-            const std::string banned = LCase(entry);
-            if (banned != handle && banned != lower_name) continue;
-            Reply(ctx, name + ", you are banned. All commands disabled.");
-            return Flow::kEndLine;
-        }
+        if (!state.index.BannedByHandle(state.lst[row][kHandle]) &&
+            !state.index.BannedByHandle(name))
+            continue;
+        Reply(ctx, name + ", you are banned. All commands disabled.");
+        return Flow::kEndLine;
     }
 
     if (!rows.empty()) {

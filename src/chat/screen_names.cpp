@@ -113,7 +113,7 @@ Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
 
 Flow ListNames(ChatContext& ctx, const ChatInput& in, Column column) {
     const std::string handle = Argument(in);
-    const MemberTable& table = ctx.state.lst;
+    const MemberList& table = ctx.state.lst;
     if (!FirstRowOfSender(table, in.sender)) {
         Reply(ctx, in.sender + ", register a handle first.");
         return Flow::kFinished;

@@ -1,0 +1,87 @@
+#pragma once
+
+// Kept in step with the member table and the banned list through the state's change notices,
+// so that a chat line costs the same with 3 or 100,000 members: the four counters, the rows
+// of each screen name key and of each handle, and the banned entries in both compared forms.
+//
+// The maps hold a hash of the compared form and the rows under it; every hit is checked
+// against the row itself with the lookup's own rule, so a collision costs a compare, never a
+// wrong answer.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bot/member_table.h"
+#include "bot/state_observer.h"
+
+namespace infobot {
+
+class MemberList;
+class SortedList;
+
+class MemberIndex final : public StateObserver {
+public:
+    MemberIndex(const MemberList& rows, const SortedList& banned);
+
+    // The counters as the recount of the whole table gives them.
+    long long sn_count() const { return sns_; }
+    long long aim_count() const { return aims_; }
+    long long voiced_count() const { return voiced_; }
+    long long op_count() const { return oped_; }
+
+    // The member lookup by sender and the lookup by handle, answered as a scan in table
+    // order would answer them.
+    std::optional<std::size_t> FirstRowOfSender(std::string_view screen_name,
+                                                std::size_t from = 0) const;
+    std::vector<std::size_t> RowsOfSender(std::string_view screen_name) const;
+    std::optional<std::size_t> RowByHandle(std::string_view handle) const;
+
+    // Whether a banned entry at least as long as the sender's name without blanks equals
+    // it, both without blanks and case ignored.
+    bool BannedByScreenName(std::string_view sender) const;
+    // Whether a banned entry equals handle, case ignored, blanks significant.
+    bool BannedByHandle(std::string_view handle) const;
+
+    // Builds everything again from the table and the list.
+    void Rebuild();
+
+    void CellChanged(std::size_t row, Column column, const std::string& before) override;
+    void RowAppended(std::size_t row) override;
+    void RowErased(std::size_t row, const MemberRow& erased) override;
+    void TableReplaced() override;
+    void EntryAdded(ListId list, std::size_t position) override;
+    void EntryRemoved(ListId list, std::size_t position, const std::string& erased) override;
+    void ListCleared(ListId list) override;
+    void DuplicatesRemoved(ListId list) override;
+    void ListReplaced(ListId list) override;
+
+private:
+    using RowMap = std::unordered_multimap<std::uint64_t, std::uint32_t>;
+
+    void AddRow(std::size_t row, const MemberRow& cells);
+    void CountRow(const MemberRow& cells, int sign);
+    void IndexCell(std::size_t row, Column column, std::string_view cell, bool add);
+    void RebuildRows();
+    void RebuildBans();
+    void AddBan(std::string_view entry, int sign);
+
+    const MemberList& rows_;
+    const SortedList& banned_;
+    long long sns_ = 0;
+    long long aims_ = 0;
+    long long voiced_ = 0;
+    long long oped_ = 0;
+    RowMap by_key_;     // each SN list entry, lower-cased without blanks
+    RowMap by_handle_;  // each handle, lower-cased
+    // Banned entries by compared form: the byte lengths of the entries lower-cased without
+    // blanks, and the number of entries lower-cased as they are.
+    std::unordered_map<std::string, std::vector<std::size_t>> banned_keys_;
+    std::unordered_map<std::string, int> banned_handles_;
+};
+
+}  // namespace infobot
