@@ -78,23 +78,118 @@ private:
     bool ended_ = false;
 };
 
-// Returns the number after a console command, or 0 when there is none.
-int SwitchNumber(std::string_view text) {
-    int n = 0;
-    const std::string trimmed = TrimBlanks(text);
-    std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
-    return n;
-}
+constexpr char kHelp[] =
+    "console commands:\n"
+    "  /as NAME      later lines are said by NAME (local room)\n"
+    "  /enter NAME   NAME enters the room (local room)\n"
+    "  /leave NAME   NAME leaves the room (local room)\n"
+    "  /tick N       tick switch N (1 to 21)\n"
+    "  /untick N     untick switch N\n"
+    "  /save         save the data files\n"
+    "  /quit         save, say goodbye and end (so does the end of input)\n"
+    "  /help         this list\n"
+    "  //TEXT        say /TEXT\n"
+    "any other line is said in the room (on IRC from the bot's own account)\n";
 
-// Returns the rest of line after command and a blank, trimmed; nullopt when line is not
-// that command.
-std::optional<std::string> CommandArgument(const std::string& line, std::string_view command) {
-    if (line.size() <= command.size() || !StartsWith(line, command) ||
-        line[command.size()] != ' ') {
-        return std::nullopt;
+// What the console does with the lines typed: its slash commands, and anything else said
+// in the room. Answers to commands go to feedback (standard error), never to the room.
+class ConsoleCommands {
+public:
+    ConsoleCommands(Session& session, std::ostream& feedback)
+        : session_(session), feedback_(feedback), local_(session.local_room()) {}
+
+    // Handles one line; returns false when the console is to end.
+    bool Handle(const std::string& line) {
+        if (line.empty()) return true;
+        if (StartsWith(line, "//")) {
+            Say(line.substr(1));
+            return true;
+        }
+        if (line[0] != '/') {
+            Say(line);
+            return true;
+        }
+        const std::size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string argument =
+            blank == std::string::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
+        if (command == "/as" || command == "/enter" || command == "/leave") {
+            Person(command, argument);
+        } else if (command == "/tick" || command == "/untick") {
+            Switch(command, argument);
+        } else if (command == "/save" || command == "/quit" || command == "/help") {
+            if (!argument.empty()) return Refuse(command + " takes nothing after it");
+            if (command == "/quit") return false;
+            if (command == "/help") feedback_ << kHelp;
+            if (command == "/save") Save();
+        } else {
+            Refuse("unknown command " + command + " (/help lists them; //TEXT says /TEXT)");
+        }
+        feedback_.flush();
+        return true;
     }
-    return TrimBlanks(std::string_view(line).substr(command.size() + 1));
-}
+
+private:
+    void Say(const std::string& text) {
+        if (local_ != nullptr) {
+            local_->SayAs(speaker_, text);
+        } else {
+            // On a real network the console types as the bot's own account.
+            session_.room().Say(text);
+        }
+    }
+
+    void Person(const std::string& command, const std::string& name) {
+        if (local_ == nullptr) {
+            Refuse(command +
+                   " plays a person of the local room; here the console speaks "
+                   "from the bot's own account");
+        } else if (name.empty()) {
+            Refuse(command + " needs a screen name");
+        } else if (command == "/as") {
+            speaker_ = name;
+        } else if (command == "/enter") {
+            local_->Enter(name);
+        } else {
+            local_->Leave(name);
+        }
+    }
+
+    void Switch(const std::string& command, const std::string& argument) {
+        int n = 0;
+        const auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), n);
+        if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
+            n < 1 || n > kSwitchCount) {
+            Refuse(command + " needs a switch number from 1 to " + std::to_string(kSwitchCount));
+            return;
+        }
+        const bool tick = command == "/tick";
+        session_.bot().state().SetCheck(n, tick);
+        feedback_ << "switch " << n << " (" << kSwitches[static_cast<std::size_t>(n)].caption
+                  << ") " << (tick ? "ticked" : "unticked") << "\n";
+    }
+
+    void Save() {
+        if (session_.bot().Save()) {
+            feedback_ << "saved Records.txt, banned.txt and quotes.txt in "
+                      << session_.bot().data_dir().string() << "\n";
+        } else {
+            feedback_ << "the save failed; the reason is in the log\n";
+        }
+    }
+
+    bool Refuse(const std::string& why) {
+        feedback_ << "refused: " << why << "\n";
+        feedback_.flush();
+        return true;
+    }
+
+    Session& session_;
+    std::ostream& feedback_;
+    client::LocalRoom* local_;
+    std::string speaker_ = "Guest";
+};
 
 }  // namespace
 
@@ -111,7 +206,6 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         out.flush();
     };
     Bot& bot = session.bot();
-    client::LocalRoom* local = session.local_room();
 
     // The announcement needs the room window: on a network, wait until the client is in.
     // Lines typed meanwhile wait their turn; the end of the input ends the run unstarted.
@@ -129,7 +223,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         kForever);
     if (!session.InRoom() || StopRequested()) return kExitOk;
     if (!bot.StartUp()) return kExitDataRefused;
-    std::string speaker = "Guest";
+    ConsoleCommands commands(session, log);
     for (;;) {
         session.Settle();
         // A stop signal: the line in hand is done; the lines not yet taken are left.
@@ -145,29 +239,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         }
         // A NUL would cut the line short further on; it is a blank, as on IRC.
         std::replace(raw->begin(), raw->end(), '\0', ' ');
-        const std::string line = DecodeText(*raw);
-        if (const auto name = CommandArgument(line, "/as")) {
-            if (!name->empty()) speaker = *name;
-        } else if (const auto entering = CommandArgument(line, "/enter")) {
-            if (local) local->Enter(*entering);
-        } else if (const auto leaving = CommandArgument(line, "/leave")) {
-            if (local) local->Leave(*leaving);
-        } else if (const auto tick = CommandArgument(line, "/tick")) {
-            bot.state().SetCheck(SwitchNumber(*tick), true);
-        } else if (const auto untick = CommandArgument(line, "/untick")) {
-            bot.state().SetCheck(SwitchNumber(*untick), false);
-        } else if (line == "/save") {
-            bot.Save();
-        } else if (line == "/quit") {
-            break;
-        } else if (!line.empty()) {
-            if (local) {
-                local->SayAs(speaker, line);
-            } else {
-                // On a real network the console types as the bot's own account.
-                session.room().Say(line);
-            }
-        }
+        if (!commands.Handle(DecodeText(*raw))) break;
     }
     if (StopRequested()) bot.RequestStop();
     const bool saved = bot.ShutDown();

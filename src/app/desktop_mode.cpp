@@ -39,11 +39,50 @@ void SaveScreenshots(gui::DesktopDemo& demo, const std::filesystem::path& file) 
     demo.form().close();
 }
 
+constexpr char kNoWindowHint[] = "; run with --console or --headless instead";
+
+// What Qt says while it looks for a display; the first of it is the one line said when it
+// fails.
+QStringList complaints;
+
+// Qt ends the program (abort, exit 134) when no window system answers: say why in one line
+// and end with the exit code of a usage error instead.
+void WhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& /*context*/,
+                            const QString& message) {
+    if (type != QtFatalMsg) {
+        complaints << message;
+        return;
+    }
+    const QString reason = complaints.isEmpty() ? message : complaints.front();
+    std::cerr << "infobot: cannot open the window (" << reason.toStdString() << ")" << kNoWindowHint
+              << "\n";
+    std::cerr.flush();
+    std::_Exit(2);
+}
+
+// Returns whether there is a window system to ask for a display: one named by the
+// environment, or a Qt platform chosen by hand.
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const Options& options) {
+    if (!DisplayNamed()) {
+        std::cerr << "infobot: no display for the window (DISPLAY is not set)" << kNoWindowHint
+                  << "\n";
+        return 2;
+    }
     InstallStopSignals();
+    const QtMessageHandler qt_default = qInstallMessageHandler(WhileOpeningTheDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qt_default);
+    for (const QString& complaint : complaints) std::cerr << complaint.toStdString() << "\n";
     // The program ends when Form1 closes, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     gui::DesktopDemo demo(options, std::cerr, [] {

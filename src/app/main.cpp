@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
         std::cout << infobot::HelpText();
         return infobot::kExitOk;
     }
+    // A mistake in the settings stops the start, before anything is loaded or joined.
+    infobot::Settings settings;
+    if (const auto problems = infobot::LoadSettings(options, settings); !problems.empty()) {
+        std::cerr << "infobot: " << problems.front() << "\n";
+        return 2;
+    }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
     if (options.headless) return infobot::RunHeadless(options);
 #ifdef INFOBOT_NO_GUI

@@ -1,11 +1,14 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "bot/text.h"
+#include "client/irc_room.h"
 
 namespace infobot {
 
@@ -27,8 +30,12 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
-            if (!value(v) || (v.rfind("irc://", 0) != 0 && v.rfind("ircs://", 0) != 0))
+            if (!value(v))
                 return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL";
+            if (!client::ParseIrcUrl(v)) {
+                return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL, not " +
+                       v;
+            }
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
@@ -64,32 +71,59 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
     return {};
 }
 
+std::span<const OptionHelp> OptionTable() {
+    static constexpr OptionHelp kOptions[] = {
+        {"--console", "",
+         "run in the terminal: the room's lines on standard output, commands on standard "
+         "input (/help lists them); any other line is said in the room"},
+        {"--headless", "", "no window and no input; log to standard error (needs --irc)"},
+        {"--irc", "URL",
+         "serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for TLS) instead of a local "
+         "room"},
+        {"--sample-pages", "", "answer the web lookups and .help from the bundled sample pages"},
+        {"--data-dir", "DIR",
+         "folder of Records.txt, banned.txt, quotes.txt and infobot.ini (default: the "
+         "program's folder)"},
+        {"--screen-name", "NAME", "the screen name the client signs on with (InfoBot)"},
+        {"--room", "TITLE", "the room the client opens in the local room (Lobby)"},
+        {"--pace", "SECONDS", "pause after each reply (1; 0 for scripts)"},
+        {"--config", "FILE", "settings file (default: infobot.ini in the data folder)"},
+        {"--set", "KEY=VALUE", "override one setting (repeatable)"},
+        {"--verbose", "", "also log debug lines, the room's chat among them"},
+        {"--help", "", "this text"},
+    };
+    return kOptions;
+}
+
 std::string HelpText() {
+    constexpr std::size_t kColumn = 24;
+    constexpr std::size_t kWidth = 92;
     std::ostringstream out;
     out << "Usage: infobot [--console | --headless] [options]\n"
-           "\n"
-           "  (no mode)             open the bot window beside a window of the simulated client\n"
-           "  --console             run in the terminal: the room's lines on standard output,\n"
-           "                        commands on standard input (/as NAME, /enter NAME,\n"
-           "                        /leave NAME, /tick N, /untick N, /save, /quit; any other\n"
-           "                        line is said by the current speaker)\n"
-           "  --headless            no window and no input; log to standard error (needs --irc)\n"
-           "  --irc URL             serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for\n"
-           "                        TLS) instead of a local room\n"
-           "  --sample-pages        answer the web lookups from the bundled sample pages\n"
-           "  --data-dir DIR        folder of Records.txt, banned.txt and quotes.txt\n"
-           "                        (default: the program's folder)\n"
-           "  --screen-name NAME    the screen name the client signs on with (InfoBot)\n"
-           "  --room TITLE          the room the client opens (Lobby)\n"
-           "  --pace SECONDS        pause after each reply (1; 0 for scripts)\n"
-           "  --config FILE         settings file (default: infobot.ini in the data folder)\n"
-           "  --set KEY=VALUE       override one setting (repeatable)\n"
-           "  --verbose             also log debug lines, the room's chat among them\n"
-           "  --help                this text\n"
-           "\n"
-           "Settings (key = default):\n";
-    for (const auto& [key, value] : Settings::Defaults())
+           "Without --console or --headless, opens the bot window beside a window of the\n"
+           "simulated chat client.\n\n";
+    for (const OptionHelp& option : OptionTable()) {
+        std::string line = "  " + std::string(option.name);
+        if (!option.argument.empty()) line += " " + std::string(option.argument);
+        // The explanation wraps at word boundaries in its own column.
+        std::string_view text = option.text;
+        while (!text.empty()) {
+            line.resize(std::max(line.size() + 1, kColumn), ' ');
+            std::size_t take = text.size();
+            if (kColumn + take > kWidth) {
+                take = text.rfind(' ', kWidth - kColumn);
+                if (take == std::string_view::npos) take = text.size();
+            }
+            out << line << text.substr(0, take) << "\n";
+            text = text.substr(std::min(take + 1, text.size()));
+            line.clear();
+        }
+    }
+    out << "\nSettings (key = default; see the manual page infobot(1) and the sample "
+           "infobot.ini):\n";
+    for (const auto& [key, value] : Settings::Defaults()) {
         out << "  " << key << " = " << value << "\n";
+    }
     return out.str();
 }
 
@@ -101,22 +135,42 @@ std::filesystem::path ProgramFolder() {
 }
 
 std::vector<std::string> LoadSettings(const Options& options, Settings& settings) {
+    // Larger than any settings file; protects against being pointed at a device or a dump.
+    constexpr std::uintmax_t kMaxFileSize = 1 << 20;
     std::vector<std::string> problems;
     const std::filesystem::path data_dir =
         options.data_dir.empty() ? ProgramFolder() : options.data_dir;
     const std::filesystem::path file = options.config.value_or(data_dir / "infobot.ini");
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
+    const std::string name = file.string();
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found && !options.config) {
+        // No settings file in the data folder: the defaults hold.
+    } else if (error) {
+        problems.push_back("cannot read the settings file " + name + ": " + error.message());
+    } else if (std::filesystem::is_directory(status)) {
+        problems.push_back("the settings file " + name + " is a folder");
+    } else if (!std::filesystem::is_regular_file(status)) {
+        problems.push_back("the settings file " + name + " is not a plain file");
+    } else if (std::filesystem::file_size(file, error) > kMaxFileSize) {
+        problems.push_back("the settings file " + name + " is larger than 1 MiB");
+    } else {
+        std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
-        text << in.rdbuf();
-        for (const std::string& problem : settings.LoadIni(text.str())) {
-            problems.push_back(file.string() + ": " + problem);
+        if (in) text << in.rdbuf();
+        if (!in) {
+            problems.push_back("cannot read the settings file " + name + ": " +
+                               std::generic_category().message(errno));
+        } else {
+            for (const std::string& problem : settings.LoadIni(text.str())) {
+                problems.push_back(name + ", " + problem);
+            }
         }
-    } else if (options.config) {
-        problems.push_back("cannot read " + file.string());
     }
     for (const std::string& assignment : options.assignments) {
-        if (!settings.SetFromText(assignment)) problems.push_back("unknown setting: " + assignment);
+        if (std::string problem = settings.AssignFromText(assignment); !problem.empty()) {
+            problems.push_back("--set " + assignment + ": " + problem);
+        }
     }
     return problems;
 }

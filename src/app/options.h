@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bot/settings.h"
@@ -29,14 +31,25 @@ struct Options {
 // Reads argv into options; returns an error message, or an empty string when all is well.
 std::string ParseOptions(int argc, const char* const* argv, Options& options);
 
+// One option of the command line, as --help and the manual page describe it.
+struct OptionHelp {
+    std::string_view name;      // "--irc"
+    std::string_view argument;  // "URL"; empty for a switch
+    std::string_view text;
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionHelp> OptionTable();
+
 // The text of --help.
 std::string HelpText();
 
 // Returns the folder of the running program.
 std::filesystem::path ProgramFolder();
 
-// Fills settings from the INI file (when it exists) and then the --set assignments; returns
-// the problems found, one a line.
+// Fills settings from the INI file and then the --set assignments; returns the mistakes
+// found, one a line, each naming the file and line or the --set, and the key. A missing
+// infobot.ini in the data folder is no mistake; a missing --config file is.
 std::vector<std::string> LoadSettings(const Options& options, Settings& settings);
 
 }  // namespace infobot

@@ -28,6 +28,7 @@ std::unique_ptr<SamplePages> SamplePages::Start(Settings& settings,
     // Only the hosts the bot fetches from: the search links stay links to the real sites.
     const std::string host = pages->server().host();
     UsePageSources(settings, host);
+    settings.Set("commands_page", "http://" + host + std::string(kCommandsPagePath));
     log("sample pages: served at http://" + host +
         "/ (try .weather 10001, .definition apple, .synonyms happy, .horoscope leo, .name emily)");
     return pages;

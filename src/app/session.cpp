@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/room_factory.h"
@@ -37,9 +38,9 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     : log_(log, Logger::StyleFor(log), options.verbose, clock_),
       fetcher_(curl_, log_),
       generator_(std::random_device{}()) {
-    for (const std::string& problem : LoadSettings(options, settings_)) {
-        log_.Write(LogLevel::kError, problem);
-    }
+    const std::vector<std::string> problems = LoadSettings(options, settings_);
+    for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
+    if (!problems.empty()) return;
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
     room_ = MakeRoomService(options, settings_, log_.Callback());
     if (!room_) return;
@@ -56,6 +57,11 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         log_.Callback()};
     bot_ = std::make_unique<Bot>(
         services, options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    // The switches start as the settings tick them; only the window's user changes them later.
+    const std::vector<int> ticked = settings_.TickedSwitches();
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        bot_->state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
+    }
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop_.SetTimer([this] {
         if (StopRequested() && bot_) bot_->RequestStop();

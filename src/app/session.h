@@ -46,7 +46,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // False when the room service could not be made (the reason is in the log).
+    // False when the settings have a mistake or the room service could not be made (the
+    // reason is in the log).
     bool ok() const { return room_ != nullptr; }
 
     // Pumps events until every line the room has shown is handled.

@@ -1,13 +1,23 @@
 # Writes OUTPUT: a C++ source that holds every *.html file under PAGES_DIR as a string,
-# by its path relative to PAGES_DIR. Bytes are written as escapes, so any content is safe.
+# by its path relative to PAGES_DIR, and each file of EXTRA_FILES by its file name. Bytes
+# are written as escapes, so any content is safe.
 file(GLOB_RECURSE names RELATIVE ${PAGES_DIR} ${PAGES_DIR}/*.html)
 list(SORT names)
+set(paths "")
+foreach(name IN LISTS names)
+    list(APPEND paths ${PAGES_DIR}/${name})
+endforeach()
+foreach(extra IN LISTS EXTRA_FILES)
+    get_filename_component(name ${extra} NAME)
+    list(APPEND names ${name})
+    list(APPEND paths ${extra})
+endforeach()
 set(text "// Generated from samples/pages at build time.\n#include \"web/sample_site.h\"\n\n")
 string(APPEND text "namespace infobot {\nnamespace {\n\n")
 set(entries "")
 set(index 0)
-foreach(name IN LISTS names)
-    file(READ ${PAGES_DIR}/${name} hex HEX)
+foreach(name path IN ZIP_LISTS names paths)
+    file(READ ${path} hex HEX)
     string(LENGTH "${hex}" digits)
     math(EXPR size "${digits} / 2")
     # 16 bytes a line, as adjacent literals; a line break never splits an escape.

@@ -50,6 +50,10 @@ PageResponse AnswerFromSamplePages(const PageRequest& request) {
     constexpr std::string_view kWeather = "/weather/local/";
     constexpr std::string_view kHoroscope = "/us/astrology/today/";
     constexpr std::string_view kHoroscopeEnd = "dailyhoroscope.html";
+    if (path == kCommandsPagePath) {
+        const SamplePageFile* page = FindSamplePage("commands.txt");
+        if (page != nullptr) return {200, std::string(page->body), "text/plain; charset=utf-8"};
+    }
     if (StartsWith(path, kWeather)) {
         return PageOrNotFound("weather", FileKey(path.substr(kWeather.size())));
     }

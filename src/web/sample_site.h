@@ -3,7 +3,7 @@
 // The sample pages bundled with the program (samples/pages, compiled in), answered the way
 // the sites the lookups read would answer them, so the lookups can be tried without those
 // sites: weather by zip code, both dictionaries and the thesaurus by word, the horoscope
-// by sign, the name meaning by first name.
+// by sign, the name meaning by first name; and the list of commands that ".help" links to.
 
 #include <span>
 #include <string_view>
@@ -27,6 +27,9 @@ const SamplePageFile* FindSamplePage(std::string_view name);
 // Answers a request to any of the sites: the page for the zip code, word, sign or name
 // asked for, else that site's page for an unknown one; 404 for an address of no site.
 PageResponse AnswerFromSamplePages(const PageRequest& request);
+
+// Where the list of commands (samples/commands.txt) is served.
+inline constexpr std::string_view kCommandsPagePath = "/downloads/commands.txt";
 
 // The settings of the hosts whose pages the lookups fetch.
 inline constexpr std::string_view kFetchedHostSettings[] = {

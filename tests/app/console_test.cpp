@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace infobot {
 namespace {
 
 // Runs the console with script as its standard input (a file, read to its end).
 std::string RunScript(const std::string& script, const std::filesystem::path& dir,
-                      std::string* log_text = nullptr) {
+                      std::string* log_text = nullptr, std::vector<std::string> settings = {}) {
     Options options;
+    options.assignments = std::move(settings);
     options.console = true;
     options.pace = 0;
     options.data_dir = dir;
@@ -73,6 +76,53 @@ TEST(Console, TakesANulInALineAsABlank) {
     const std::string out = RunScript(std::string("/as Bob\n.handle A\0B\n", 20), dir);
     EXPECT_NE(out.find("InfoBot: AB, type .help for a list of commands.\n"), std::string::npos)
         << out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Console, RefusesBadCommandsOnStandardErrorAndNeverSaysThem) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-refuse-test";
+    std::filesystem::create_directories(dir);
+    std::string log;
+    const std::string out = RunScript(
+        "/tick 99\n/untick abc\n/tick\n/as\n/enter\n/leave  \n/foo bar\n/\n/save now\n"
+        "/untick 1\n/help\n/save\n//me waves\n",
+        dir, &log);
+    EXPECT_EQ(out,
+              "InfoBot: [info bot] - Loaded\n"
+              "Guest: /me waves\n"
+              "InfoBot: [info bot] - UnLoaded\n");
+    const std::string refusals[] = {
+        "refused: /tick needs a switch number from 1 to 21\n",
+        "refused: /untick needs a switch number from 1 to 21\n",
+        "refused: /as needs a screen name\n",
+        "refused: /enter needs a screen name\n",
+        "refused: /leave needs a screen name\n",
+        "refused: unknown command /foo (/help lists them; //TEXT says /TEXT)\n",
+        "refused: unknown command / (/help lists them; //TEXT says /TEXT)\n",
+        "refused: /save takes nothing after it\n",
+        "switch 1 (.handle) unticked\n",
+        "console commands:\n",
+        "saved Records.txt, banned.txt and quotes.txt in " + dir.string() + "\n",
+    };
+    for (const std::string& line : refusals) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Console, TheSwitchesSettingHoldsForTheRun) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-switches-test";
+    std::filesystem::create_directories(dir);
+    // Only .del is ticked: no new members, but a member may remove themselves.
+    std::string records = "\"Bob\"\r\n\"Bob,\"\r\n";
+    for (int i = 2; i < 14; ++i) records += "\"\"\r\n";
+    std::ofstream(dir / "Records.txt", std::ios::binary) << records;
+    const std::string out =
+        RunScript("/as Carol\n.handle Carol\n/as Bob\n.del me\n", dir, nullptr, {"switches=2"});
+    EXPECT_NE(out.find("InfoBot: Sorry but we are not accepting any new members at this time.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Sorry but \".del me\" has been disabled."), std::string::npos) << out;
     std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,21 @@
+# Installs the build into PREFIX and checks that the program, its manual page and the
+# sample files are there, and that the installed program runs.
+cmake_minimum_required(VERSION 3.22)
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+foreach(file IN ITEMS bin/infobot share/man/man1/infobot.1 share/doc/infobot/infobot.ini
+                      share/doc/infobot/commands.txt)
+    if(NOT EXISTS ${PREFIX}/${file})
+        message(FATAL_ERROR "cmake --install did not install ${file}:\n${output}")
+    endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/infobot --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
+if(NOT result EQUAL 0 OR NOT help MATCHES "--console")
+    message(FATAL_ERROR "the installed program does not run: ${result}\n${help}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
