@@ -64,7 +64,10 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     }
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop_.SetTimer([this] {
-        if (StopRequested() && bot_) bot_->RequestStop();
+        if (!StopRequested()) return;
+        // The last words must not wait behind the room's pacing.
+        room_->Hurry();
+        if (bot_) bot_->RequestStop();
     });
 }
 

@@ -294,9 +294,12 @@ public:
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out;
         for (std::size_t i = 0; i < bytes.size(); i += 3) {
-            unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-            if (i + 1 < bytes.size()) v |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-            if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+            const auto byte = [&bytes](std::size_t at) {
+                return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]));
+            };
+            unsigned v = byte(i) << 16;
+            if (i + 1 < bytes.size()) v |= byte(i + 1) << 8;
+            if (i + 2 < bytes.size()) v |= byte(i + 2);
             out += kDigits[(v >> 18) & 63];
             out += kDigits[(v >> 12) & 63];
             out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
