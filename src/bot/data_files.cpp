@@ -94,19 +94,6 @@ FileStatus ReadText(const fs::path& path, std::string& text) {
     return status;
 }
 
-// Writes bytes to fd whole, retrying short writes.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return 0;
-}
-
 // Returns the file a save of path must replace: path itself, or for a symlink (a chain of
 // them) the file it points to, which need not exist yet.
 fs::path ResolveLinks(fs::path path) {
@@ -309,6 +296,18 @@ void EmitList(const SortedList& list, Sink& out) {
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
 
 bool FileExists(const fs::path& path) {
     std::error_code error;

@@ -59,6 +59,10 @@ struct FileStatus {
 // abandons the save and leaves the old file in place.
 using BeforeReplace = std::function<FileStatus(const Fingerprint& written)>;
 
+// Writes bytes to the descriptor fd whole, retrying short and interrupted writes; returns 0,
+// or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes);
+
 // Returns whether path names an ordinary file (hidden files, starting with a dot, and
 // folders are not found).
 bool FileExists(const std::filesystem::path& path);
