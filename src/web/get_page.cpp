@@ -81,10 +81,7 @@ bool CurlFetcher::RanOutTheClock(std::chrono::milliseconds spent,
 
 FetchResult CurlFetcher::Fetch(const std::string& url, const FetchOptions& options) {
     FetchResult result = FetchOnce(url, options);
-    last_error_ = result.error;
-    if (last_error_.empty() && result.status >= 400) {
-        last_error_ = "HTTP " + std::to_string(result.status);
-    }
+    last_error_ = FailureReason(result);
     return result;
 }
 

@@ -2,6 +2,11 @@
 
 namespace infobot {
 
+std::string FailureReason(const FetchResult& result) {
+    if (!result.error.empty()) return result.error;
+    return result.status >= 400 ? "HTTP " + std::to_string(result.status) : std::string();
+}
+
 FetchResult PageFetcher::Fetch(const std::string& url, const FetchOptions& /*options*/) {
     FetchResult result;
     result.body = GetPage(url);

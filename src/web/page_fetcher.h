@@ -26,6 +26,10 @@ struct FetchResult {
     bool ok() const { return error.empty(); }
 };
 
+// Returns why result is no good page, for the operator's log: the fetch's own error, else
+// "HTTP N" for an error status; empty for a good page.
+std::string FailureReason(const FetchResult& result);
+
 class PageFetcher {
 public:
     virtual ~PageFetcher() = default;

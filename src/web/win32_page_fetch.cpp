@@ -103,10 +103,7 @@ std::string WinHttpFetcher::GetPage(const std::string& url) {
 
 FetchResult WinHttpFetcher::Fetch(const std::string& url, const FetchOptions& options) {
     FetchResult result = FetchOnce(url, options);
-    last_error_ = result.error;
-    if (last_error_.empty() && result.status >= 400) {
-        last_error_ = "HTTP " + std::to_string(result.status);
-    }
+    last_error_ = FailureReason(result);
     return result;
 }
 
