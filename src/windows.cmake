@@ -17,21 +17,24 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # mingw-w64 offers localtime_r only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
+infobot_windows_library(infobot_common common)
+
 infobot_windows_library(infobot_bot bot data_files\\.cpp journal\\.cpp)
+target_link_libraries(infobot_bot PRIVATE infobot_common)
 
 infobot_windows_library(infobot_desktop desktop)
-target_link_libraries(infobot_desktop PRIVATE infobot_bot)
+target_link_libraries(infobot_desktop PUBLIC infobot_common)
 
 infobot_windows_library(infobot_client client room_service\\.cpp irc_.*)
-target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
+target_link_libraries(infobot_client PUBLIC infobot_desktop PRIVATE infobot_common)
 
 infobot_windows_library(infobot_aol aol)
-target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_bot)
+target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_common)
 
-# Pages come through WinHTTP; the loopback page server and the sample site are for the
-# Linux demo and tests.
-infobot_windows_library(infobot_web web get_page\\.cpp page_server\\.cpp sample_site\\.cpp)
-target_link_libraries(infobot_web PUBLIC infobot_bot PRIVATE winhttp)
+# Pages come through WinHTTP. The loopback page server and the sample site (sample_site/)
+# are for the Linux demo and tests and are not built here.
+infobot_windows_library(infobot_web web get_page\\.cpp)
+target_link_libraries(infobot_web PRIVATE infobot_common winhttp)
 # nlohmann/json is header-only: the host's copy serves, without the rest of /usr/include.
 find_path(INFOBOT_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)
@@ -40,4 +43,4 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
-target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
+target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings)

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "bot/text.h"
 #include "client/irc_room.h"
+#include "common/text.h"
 
 namespace infobot {
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bot/data_files.h"
-#include "bot/log.h"
-#include "bot/text.h"
+#include "common/log.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace fs = std::filesystem;

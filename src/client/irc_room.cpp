@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "bot/text.h"
 #include "client/irc_numerics.h"
 #include "client/irc_text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

@@ -1,12 +1,12 @@
 #include "client/irc_text.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

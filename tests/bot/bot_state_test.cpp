@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bot/clock.h"
+#include "common/clock.h"
 #include "support/row_edit.h"
 
 namespace infobot {

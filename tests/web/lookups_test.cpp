@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/harness.h"
 #include "web/dictionary.h"
 #include "web/horoscope.h"
