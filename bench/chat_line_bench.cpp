@@ -60,7 +60,7 @@ struct Rig {
     desktop::SimDesktop desk;
     client::LocalRoom room;
     client::SimClient client{desk, room};
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     Settings settings;
     NoPages pages;
     Bot bot;

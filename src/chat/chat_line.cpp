@@ -109,11 +109,11 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
         return;
     }
     busy_ = true;
-    Handle(sender, text);
+    Process(sender, text);
     while (!stopped_ && !queued_.empty()) {
         const auto [next_sender, next_text] = std::move(queued_.front());
         queued_.pop_front();
-        Handle(next_sender, next_text);
+        Process(next_sender, next_text);
     }
     busy_ = false;
 }
@@ -132,8 +132,8 @@ void ChatIntake::Stop() {
     queued_.clear();
 }
 
-void ChatIntake::Handle(const std::string& sender, const std::string& text) {
-    HandleLine(sender, text);
+void ChatIntake::Process(const std::string& sender, const std::string& text) {
+    Dispatch(sender, text);
     try {
         if (line_done) line_done();
         if (after_line) after_line();
@@ -142,7 +142,7 @@ void ChatIntake::Handle(const std::string& sender, const std::string& text) {
     }
 }
 
-void ChatIntake::HandleLine(const std::string& sender, const std::string& text) {
+void ChatIntake::Dispatch(const std::string& sender, const std::string& text) {
     try {
         ShowCounters(ctx_.state);
         ChatInput in{sender, TrimBlanks(text), {}};

@@ -54,9 +54,9 @@ public:
     std::function<void()> after_line;
 
 private:
-    // Handles one line, then commits and refreshes.
-    void Handle(const std::string& sender, const std::string& text);
-    void HandleLine(const std::string& sender, const std::string& text);
+    // Runs one line, then commits and refreshes.
+    void Process(const std::string& sender, const std::string& text);
+    void Dispatch(const std::string& sender, const std::string& text);
     void LogFailure(std::string_view what, const std::exception& e) noexcept;
 
     ChatContext& ctx_;

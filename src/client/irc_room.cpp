@@ -248,14 +248,14 @@ void IrcRoom::ReadSocket() {
                 }
             }
             if (newline == std::string_view::npos) break;
-            if (!skipping_) HandleLine(in_);
+            if (!skipping_) ProcessLine(in_);
             in_.clear();
             skipping_ = false;
         }
     }
 }
 
-void IrcRoom::HandleLine(std::string_view raw) {
+void IrcRoom::ProcessLine(std::string_view raw) {
     const std::string_view line =
         !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
     if (line.empty()) return;
@@ -264,7 +264,7 @@ void IrcRoom::HandleLine(std::string_view raw) {
         log_("IRC: unreadable line skipped: " + LogSafe(line));
         return;
     }
-    Handle(*message);
+    Dispatch(*message);
 }
 
 void IrcRoom::WriteSocket() {
@@ -447,7 +447,7 @@ bool IrcRoom::IsMyChannel(std::string_view channel) const {
     return IrcLower(channel) == IrcLower(channel_);
 }
 
-void IrcRoom::Handle(const IrcMessage& m) {
+void IrcRoom::Dispatch(const IrcMessage& m) {
     namespace n = numeric;
     const std::string& c = m.command;
     if (c == "PING") {
@@ -457,40 +457,40 @@ void IrcRoom::Handle(const IrcMessage& m) {
             out_ += *pong;
         }
     } else if (c == n::kWelcome) {
-        HandleWelcome(m);
+        OnWelcome(m);
     } else if (c == n::kSupport) {
-        HandleSupport(m);
+        OnSupport(m);
     } else if (c == n::kErroneousNick || c == n::kNickInUse || c == n::kNickCollision ||
                c == n::kUnavailable) {
-        HandleNickRejected(m);
+        OnNickRejected(m);
     } else if (c == "CAP") {
-        HandleCap(m);
+        OnCap(m);
     } else if (c == "AUTHENTICATE") {
-        HandleAuthenticate(m);
+        OnAuthenticate(m);
     } else if (c == n::kLoggedIn || c == n::kLoggedOut || c == n::kSaslSuccess ||
                c == n::kNickLocked || c == n::kSaslFail || c == n::kSaslTooLong ||
                c == n::kSaslAborted || c == n::kSaslAlready || c == n::kSaslMechs) {
-        HandleSaslResult(m);
+        OnSaslResult(m);
     } else if (c == "JOIN") {
-        HandleJoin(m);
+        OnJoin(m);
     } else if (c == "PART") {
-        if (!m.params.empty() && IsMyChannel(m.params[0])) HandleDeparture(m.nick, "PART");
+        if (!m.params.empty() && IsMyChannel(m.params[0])) OnDeparture(m.nick, "PART");
     } else if (c == "QUIT") {
-        HandleDeparture(m.nick, "QUIT");
+        OnDeparture(m.nick, "QUIT");
     } else if (c == "KICK") {
-        if (m.params.size() >= 2 && IsMyChannel(m.params[0])) HandleDeparture(m.params[1], "KICK");
+        if (m.params.size() >= 2 && IsMyChannel(m.params[0])) OnDeparture(m.params[1], "KICK");
     } else if (c == "NICK") {
-        HandleNick(m);
+        OnNick(m);
     } else if (c == "ACCOUNT") {
-        HandleAccount(m);
+        OnAccount(m);
     } else if (c == "PRIVMSG") {
-        HandlePrivmsg(m);
+        OnPrivmsg(m);
     } else if (c == n::kNames || c == n::kEndOfNames) {
-        HandleNames(m);
+        OnNames(m);
     } else if (c == n::kWhoxReply || c == n::kEndOfWho) {
-        HandleWhoReply(m);
+        OnWhoReply(m);
     } else if (c == n::kWhoisAccount || c == n::kEndOfWhois) {
-        HandleWhoisAccount(m);
+        OnWhoisAccount(m);
     } else if (c == n::kCannotSendToChan && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
                echo_message_ && !awaiting_echo_.empty()) {
         // A piece the channel refused never comes back: the line was not seen whole.
@@ -506,7 +506,7 @@ void IrcRoom::Handle(const IrcMessage& m) {
     }
 }
 
-void IrcRoom::HandleWelcome(const IrcMessage& m) {
+void IrcRoom::OnWelcome(const IrcMessage& m) {
     if (state_ != State::kRegistering) return;
     if (!m.params.empty() && !m.params[0].empty()) nick_ = m.params[0];
     if (WantsSasl() && own_account_.empty()) {
@@ -536,7 +536,7 @@ void IrcRoom::HandleWelcome(const IrcMessage& m) {
     SendFirst("JOIN", {channel_});
 }
 
-void IrcRoom::HandleNickRejected(const IrcMessage& m) {
+void IrcRoom::OnNickRejected(const IrcMessage& m) {
     if (state_ != State::kRegistering) return;
     if (m.command == "432") {
         // Erroneous: maybe too long for this server; try short forms, then a plain name.
@@ -557,7 +557,7 @@ void IrcRoom::HandleNickRejected(const IrcMessage& m) {
     SendFirst("NICK", {nick_});
 }
 
-void IrcRoom::HandleOwnEcho(const IrcMessage& m) {
+void IrcRoom::OnOwnEcho(const IrcMessage& m) {
     if (awaiting_echo_.empty()) {
         // Not one of ours as far as we know: shown as it came.
         if (m.params.size() >= 2 && IsMyChannel(m.params[0]) && events_) {
@@ -572,10 +572,10 @@ void IrcRoom::HandleOwnEcho(const IrcMessage& m) {
     }
 }
 
-void IrcRoom::HandlePrivmsg(const IrcMessage& m) {
+void IrcRoom::OnPrivmsg(const IrcMessage& m) {
     if (m.nick.empty()) return;
     if (echo_message_ && IsMe(m.nick)) {
-        HandleOwnEcho(m);
+        OnOwnEcho(m);
         return;
     }
     if (m.params.size() < 2 || !IsMyChannel(m.params[0]) || !events_) return;

@@ -5,8 +5,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 std::string HelpReply(Harness& h, const std::string& who) {
     return "[<a href=\"" + h.settings().Get("commands_page") + "\">" + who +

@@ -8,6 +8,7 @@
 
 #include "bot/bot_state.h"
 #include "bot/text.h"
+#include "support/printers.h"
 
 namespace infobot {
 namespace {

@@ -7,8 +7,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 TEST(ChatLine, TheCommandWordTableIsCompleteAndInOrder) {
     const std::vector<std::string_view> expected = {

@@ -14,7 +14,7 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
+using test_support::Harness;
 
 const std::vector<std::string> kSenders = {"Bob", "bob smith", "Ann", "Big Bob", "B o b",
                                            "Éva", "InfoBot"};

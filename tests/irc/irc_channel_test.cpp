@@ -244,7 +244,7 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     EXPECT_TRUE(
         bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
     // The log tells the operator what happened, with times, and keeps the chat out.
-    const std::string log = testing::ReadBytes(log_file);
+    const std::string log = test_support::ReadBytes(log_file);
     EXPECT_NE(log.find(" info: IRC: connected\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(".help"), std::string::npos) << log;

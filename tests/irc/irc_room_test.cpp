@@ -11,6 +11,7 @@
 #include "bot/settings.h"
 #include "bot/text.h"
 #include "irc/irc_support.h"
+#include "support/printers.h"
 
 namespace infobot::irctest {
 namespace {
