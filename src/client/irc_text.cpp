@@ -341,4 +341,18 @@ std::string RenderIrcText(std::string_view html) {
     return Renderer(html).Run();
 }
 
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    }
+    return out;
+}
+
+std::size_t Utf8Cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text.size();
+    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
+    return cut == 0 ? max : cut;
+}
+
 }  // namespace client
