@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/harness.h"
 
 namespace infobot {
@@ -167,8 +169,10 @@ TEST(ChatLine, ALineHandedInDuringAnotherIsRefusedNotNested) {
     for (const std::string& reply : h.Replies()) {
         EXPECT_EQ(reply.find("Carol"), std::string::npos) << reply;
     }
-    ASSERT_EQ(h.log.size(), 1u);
-    EXPECT_NE(h.log[0].find("chat line from Carol refused"), std::string::npos) << h.log[0];
+    const auto refusals = std::count_if(h.log.begin(), h.log.end(), [](const std::string& l) {
+        return l == "error: chat line from Carol refused: it came while another was in hand";
+    });
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(h.log);
 }
 
 }  // namespace
