@@ -4,12 +4,12 @@
 // with plain file calls, as the yardstick for start-up and save.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bot/data_files.h"
 #include "chat/bot.h"

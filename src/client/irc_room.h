@@ -129,9 +129,9 @@ private:
     struct Outgoing {
         std::string line;
         Kind kind = Kind::kControl;
-        bool piece = false;      // a PRIVMSG piece of a line said
-        bool last = false;       // the last piece of its line
-        std::string shown;       // on the last piece: the line as typed
+        bool piece = false;  // a PRIVMSG piece of a line said
+        bool last = false;   // the last piece of its line
+        std::string shown;   // on the last piece: the line as typed
     };
 
     void Connect();
@@ -200,7 +200,7 @@ private:
     std::size_t nick_index_ = 0;
     std::size_t nick_max_ = 30;
     std::string nick_;
-    std::string own_prefix_;  // "nick!user@host" as the server sends it, once known
+    std::string own_prefix_;   // "nick!user@host" as the server sends it, once known
     std::string own_account_;  // the bot's account once logged in
     std::string own_name_;
     std::string channel_;
@@ -215,8 +215,8 @@ private:
     bool account_notify_ = false;
     bool whox_ = false;
     bool accounts_ = false;
-    bool sasl_ = false;          // the server agreed to SASL
-    bool sasl_sent_ = false;     // our credentials have gone out
+    bool sasl_ = false;       // the server agreed to SASL
+    bool sasl_sent_ = false;  // our credentials have gone out
     std::string mode_prefixes_ = "~&@%+";
 
     // The channel's members by nick: their account when known ("" when not logged in).
@@ -237,7 +237,7 @@ private:
     bool skipping_ = false;  // dropping the rest of an overlong line
     std::string out_;
     std::deque<Outgoing> queue_;
-    std::size_t waiting_lines_ = 0;         // lines said still (partly) in queue_
+    std::size_t waiting_lines_ = 0;          // lines said still (partly) in queue_
     std::deque<std::string> awaiting_echo_;  // per piece written: its line's text, or ""
     double tokens_ = 0;
     double tokens_at_ = 0;
