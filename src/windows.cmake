@@ -17,7 +17,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # mingw-w64 offers localtime_r only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
-infobot_windows_library(infobot_bot bot data_files\\.cpp journal\\.cpp)
+infobot_windows_library(infobot_bot bot file_io\\.cpp)
 
 infobot_windows_library(infobot_desktop desktop)
 target_link_libraries(infobot_desktop PRIVATE infobot_bot)
