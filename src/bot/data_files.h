@@ -15,8 +15,8 @@
 // break is written with each break as one blank, so it stays one entry.
 //
 // Saving streams the rows into a temporary file beside the target, flushes it to disk and
-// puts it in place of the target in one step, so a failed or interrupted save leaves the last good file
-// whole. A symlinked file is written through the link to its target, and the new file keeps
+// puts it in place of the target in one step, so a failed or interrupted save leaves the last good
+// file whole. A symlinked file is written through the link to its target, and the new file keeps
 // the old one's mode and owner (the owner when the system lets us).
 
 #include <cstdint>

@@ -141,6 +141,8 @@ int Remove(const fs::path& path) {
     return 0;
 }
 
+int MakeFolder(const fs::path& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
 int KindOf(const fs::path& path, Kind& kind) {
     kind = Kind::kMissing;
     struct stat info {};

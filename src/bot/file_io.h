@@ -61,6 +61,9 @@ private:
 // names is on the disk when this returns.
 int ReplaceWith(const std::filesystem::path& replacement, const std::filesystem::path& target);
 
+// Makes the folder path (not its parents); EEXIST when something is there already.
+int MakeFolder(const std::filesystem::path& path);
+
 // Deletes path; a missing file gives ENOENT.
 int Remove(const std::filesystem::path& path);
 
@@ -76,5 +79,10 @@ std::string ErrorText(int error);
 
 // A path as UTF-8, for messages.
 std::string PathText(const std::filesystem::path& path);
+
+// The path named by UTF-8 text (on Windows not the ANSI code page's reading of it).
+inline std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 }  // namespace infobot::file_io

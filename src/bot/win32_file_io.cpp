@@ -188,6 +188,10 @@ int ReplaceWith(const fs::path& replacement, const fs::path& target) {
 
 int Remove(const fs::path& path) { return DeleteFileW(path.c_str()) != FALSE ? 0 : LastError(); }
 
+int MakeFolder(const fs::path& path) {
+    return CreateDirectoryW(path.c_str(), nullptr) != FALSE ? 0 : LastError();
+}
+
 int KindOf(const fs::path& path, Kind& kind) {
     kind = Kind::kMissing;
     const DWORD attributes = GetFileAttributesW(path.c_str());

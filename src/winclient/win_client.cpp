@@ -5,6 +5,8 @@
 //
 //   /as NAME      later lines are said by NAME          /enter NAME, /leave NAME
 //   /busy N       the client answers nothing for N seconds
+//   /sync N       writes "\x01sync N" to standard output once the lines before it are shown
+//   //TEXT        says /TEXT
 //   /quit         closes the client (as does the end of the input)
 //   anything else is said in the room
 //
@@ -283,6 +285,11 @@ void WinClient::HandleInput(const std::string& raw) {
         // client busy with something else does.
         const int seconds = std::clamp(std::atoi(busy->c_str()), 0, 60);
         Sleep(static_cast<DWORD>(seconds) * 1000);
+    } else if (const auto sync = argument("/sync")) {
+        // The room shows a line as it is said, so everything before this is shown by now.
+        std::cout << "\x01sync " << *sync << "\n" << std::flush;
+    } else if (infobot::StartsWith(line, "//")) {
+        service_.SayAs(speaker_, line.substr(1));
     } else if (line == "/quit") {
         // Lines after it are not read.
         closing_ = true;
