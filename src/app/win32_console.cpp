@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/console.h"
 #include "app/exit_codes.h"
@@ -354,9 +355,11 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     std::mt19937_64 generator(std::random_device{}());
     Bot bot(BotServices{desk, clock, settings, fetcher,
                         [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
-                        [&out] {
+                        [&out, &client] {
                             // ".exit" from the bot's own account: at once, no shut-down
-                            // sequence; the client ends with its input.
+                            // sequence; the client ends with its input, and what it has
+                            // shown still reaches the output.
+                            client.Finish();
                             out.flush();
                             std::_Exit(kExitOk);
                         },
