@@ -106,6 +106,34 @@ TEST(Text, CaseCoversAsciiAndLatin1) {
     EXPECT_TRUE(ContainsNoCase("BigBob,", "bob,"));
 }
 
+TEST(Text, CaseBeyondLatin1CoversLatinExtendedGreekAndCyrillic) {
+    struct Case {
+        const char* upper;
+        const char* lower;
+    } const pairs[] = {
+        {"ĀĂĄĆČĎĐĒĘĚĞĠĢĦĪĮĴĶ", "āăąćčďđēęěğġģħīįĵķ"},  // Latin Extended-A, even/odd pairs
+        {"ĹĻĽĿŁŃŅŇ", "ĺļľŀłńņň"},                      // the odd/even run
+        {"ŊŌŐŒŔŘŚŞŠŢŤŦŨŪŮŰŲŴŶ", "ŋōőœŕřśşšţťŧũūůűųŵŷ"},
+        {"ŹŻŽŸ", "źżžÿ"},      // and Ÿ, whose small form is Latin-1
+        {"ΑΒΓΔΣΩ", "αβγδσω"},  // Greek
+        {"АБВЯ", "абвя"},      // Cyrillic
+        {"ЁЂЏ", "ёђџ"},        // Cyrillic with their own offset
+    };
+    for (const Case& c : pairs) {
+        EXPECT_EQ(LCase(c.upper), c.lower) << c.upper;
+        EXPECT_EQ(UCase(c.lower), c.upper) << c.lower;
+        EXPECT_TRUE(EqualsNoCase(c.upper, c.lower)) << c.upper;
+    }
+    // Letters without a pair here stay as they are: final sigma, ŉ (no capital form), and
+    // what lies beyond these blocks (CJK, emoji, Latin Extended-B).
+    EXPECT_EQ(UCase("ς"), "ς");
+    EXPECT_EQ(LCase("ŉ"), "ŉ");
+    EXPECT_EQ(UCase("ŉ"), "ŉ");
+    EXPECT_EQ(LCase("漢字 😀 Ǆ"), "漢字 😀 Ǆ");
+    EXPECT_TRUE(ContainsNoCase("Привет, ΣΩΚΡΆΤΗΣ", "привет"));
+    EXPECT_FALSE(EqualsNoCase("Łódź", "Lodz"));
+}
+
 TEST(Text, TrimRemovesOnlyBlanks) {
     EXPECT_EQ(TrimBlanks("  .lock  "), ".lock");
     EXPECT_EQ(TrimBlanks("\t.lock "), "\t.lock");
@@ -118,6 +146,11 @@ TEST(Text, DecodeTextReadsWindows1252WhenNotUtf8) {
     EXPECT_EQ(DecodeText("\x80 \x93q\x94"), "€ “q”");
     EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // overlong
     EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
+    // Long ASCII runs are skipped a word at a time: what follows them is still checked.
+    EXPECT_TRUE(IsValidUtf8("an ASCII run of some length, then caf\xc3\xa9 and more ASCII"));
+    EXPECT_FALSE(IsValidUtf8("an ASCII run of some length, then caf\xe9"));
+    EXPECT_FALSE(IsValidUtf8("exactly 8\xc3"));
+    EXPECT_EQ(DecodeText("sixteen bytes!! \xe9"), "sixteen bytes!! é");
 }
 
 TEST(Text, StrayBytesNeverBreakTheHelpers) {
