@@ -19,7 +19,7 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
 infobot_windows_library(infobot_common common)
 
-infobot_windows_library(infobot_bot bot data_files\\.cpp journal\\.cpp)
+infobot_windows_library(infobot_bot bot file_io\\.cpp)
 target_link_libraries(infobot_bot PRIVATE infobot_common)
 
 infobot_windows_library(infobot_desktop desktop)
@@ -44,3 +44,15 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings)
+
+infobot_windows_library(infobot_chat chat)
+target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_common infobot_aol infobot_web)
+
+# infobot.exe: console mode beside winclient.exe (no window, IRC room or sample pages here).
+add_executable(infobot
+    app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/win32_console.cpp
+    app/win32_stop_signals.cpp client/irc_url.cpp)
+target_compile_definitions(infobot PRIVATE INFOBOT_NO_GUI)
+target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_common infobot_warnings shell32)
+add_dependencies(infobot winclient)
