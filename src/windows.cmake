@@ -41,3 +41,7 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
+
+# The bot's window Form1, made of the system's own controls.
+infobot_windows_library(infobot_win32_form win32_form)
+target_link_libraries(infobot_win32_form PUBLIC infobot_bot PRIVATE comctl32 gdi32)
