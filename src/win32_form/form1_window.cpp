@@ -381,11 +381,30 @@ void Form1Window::FillList(ListId list) {
     HWND box = ListBoxOf(list);
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     SendMessageW(box, LB_RESETCONTENT, 0, 0);
+    SendMessageW(box, LB_SETHORIZONTALEXTENT, 0, 0);
     for (const std::string& entry : ListOf(list)) {
-        SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+        const std::wstring text = Wide(entry);
+        SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
+    // The scroll range follows the widest of a screenful; wider ones widen it when added.
+    const std::size_t shown = std::min<std::size_t>(ListOf(list).size(), 64);
+    for (std::size_t i = 0; i < shown; ++i) WidenList(box, Wide(ListOf(list)[i]));
     SendMessageW(box, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(box, nullptr, TRUE);
+}
+
+void Form1Window::WidenList(Window box, const std::wstring& text) {
+    HDC dc = GetDC(box);
+    const HGDIOBJ before =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, before);
+    ReleaseDC(box, dc);
+    const auto wanted = static_cast<WPARAM>(size.cx + form1::ToPixels(120, dpi_));
+    if (wanted > static_cast<WPARAM>(SendMessageW(box, LB_GETHORIZONTALEXTENT, 0, 0))) {
+        SendMessageW(box, LB_SETHORIZONTALEXTENT, wanted, 0);
+    }
 }
 
 void Form1Window::CountRows() {
@@ -442,8 +461,10 @@ void Form1Window::TableReplaced() {
 }
 
 void Form1Window::EntryAdded(ListId list, std::size_t position) {
+    const std::wstring text = Wide(ListOf(list)[position]);
     SendMessageW(ListBoxOf(list), LB_INSERTSTRING, position,
-                 reinterpret_cast<LPARAM>(Wide(ListOf(list)[position]).c_str()));
+                 reinterpret_cast<LPARAM>(text.c_str()));
+    WidenList(ListBoxOf(list), text);
 }
 
 void Form1Window::EntryRemoved(ListId list, std::size_t position, const std::string& /*erased*/) {

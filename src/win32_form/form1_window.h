@@ -102,6 +102,8 @@ private:
     void ListDoubleClick(SortedList& list, Window box);
     void MemberDoubleClick();
     void FillList(ListId list);
+    // Lets a list box scroll sideways as far as text needs.
+    void WidenList(Window box, const std::wstring& text);
     void CountRows();
     // Widens the member table's columns to the rows on screen, so a cell is not cut while
     // there is room.

@@ -297,7 +297,12 @@ TEST_F(Form1WindowTest, ListsFollowTheStateAndADoubleClickRemovesTheEntry) {
     }
     EXPECT_EQ(edits, 3);
 
-    // Chat adds and removes entries; the box follows each change in place.
+    // Chat adds and removes entries; the box follows each change in place, and scrolls
+    // sideways as far as a long quote needs.
+    state.List2.Add(std::string(300, 'q'));
+    RECT inside;
+    GetClientRect(form->List2, &inside);
+    EXPECT_GT(SendMessageW(form->List2, LB_GETHORIZONTALEXTENT, 0, 0), inside.right);
     state.List2.Add("aa");
     state.List2.RemoveAt(0);
     EXPECT_EQ(BoxEntries(form->List2), state.List2.entries());
