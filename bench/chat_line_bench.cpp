@@ -4,12 +4,12 @@
 // with plain file calls, as the yardstick for start-up and save.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bot/data_files.h"
 #include "chat/bot.h"
@@ -60,7 +60,7 @@ struct Rig {
     desktop::SimDesktop desk;
     client::LocalRoom room;
     client::SimClient client{desk, room};
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     Settings settings;
     NoPages pages;
     Bot bot;

@@ -26,7 +26,7 @@ struct Rig {
     desktop::SimDesktop desk;
     client::LocalRoom room;
     client::SimClient client{desk, room};
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     Settings settings;
     CannedPages pages;
     Bot bot{BotServices{desk, clock, settings, pages, [] { return 0.999999; }, [] {},

@@ -28,8 +28,10 @@ public:
     // Starts reporting: lines the room shows from now on raise ChatLine.
     void Start();
     void Stop();
-    // Reports the lines shown since the last scan. Not re-entered: a line that arrives while
-    // a ChatLine handler runs is reported when that handler has returned.
+    // Reports the lines shown since the last scan. This is where a line that arrives during
+    // a reply waits: a handler pumps events while it types or fetches, and a scan started
+    // from inside it returns at once, so the line stays in the client's transcript (the read
+    // index keeps it there) until the scan in progress reaches it after the handler returns.
     void Scan();
     // Returns whether the room shows lines not yet reported.
     bool HasUnread();

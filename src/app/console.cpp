@@ -98,8 +98,8 @@ public:
     ConsoleCommands(Session& session, std::ostream& feedback)
         : session_(session), feedback_(feedback), local_(session.local_room()) {}
 
-    // Handles one line; returns false when the console is to end.
-    bool Handle(const std::string& line) {
+    // Runs one line; returns false when the console is to end.
+    bool Run(const std::string& line) {
         if (line.empty()) return true;
         if (StartsWith(line, "//")) {
             Say(line.substr(1));
@@ -239,7 +239,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         }
         // A NUL would cut the line short further on; it is a blank, as on IRC.
         std::replace(raw->begin(), raw->end(), '\0', ' ');
-        if (!commands.Handle(DecodeText(*raw))) break;
+        if (!commands.Run(DecodeText(*raw))) break;
     }
     if (StopRequested()) bot.RequestStop();
     const bool saved = bot.ShutDown();

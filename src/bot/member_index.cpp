@@ -196,7 +196,8 @@ std::vector<std::size_t> MemberIndex::RowsOfSender(std::string_view screen_name)
     std::vector<std::size_t> rows;
     const auto [begin, end] = by_key_.equal_range(HashOf(key));
     for (auto it = begin; it != end; ++it) {
-        if (it->second < rows_.size() && sender.Matches(rows_[it->second])) rows.push_back(it->second);
+        if (it->second < rows_.size() && sender.Matches(rows_[it->second]))
+            rows.push_back(it->second);
     }
     std::sort(rows.begin(), rows.end());
     // A row whose list names the key twice is filed twice.

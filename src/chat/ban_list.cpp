@@ -19,7 +19,7 @@ Flow ForEachSenderRow(ChatContext& ctx, const ChatInput& in, Step step) {
          row = FirstRowOfSender(lst, in.sender, *row + 1)) {
         if (!step(lst[*row])) return Flow::kEndLine;
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ Flow CmdBanList(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdClearBan(ChatContext& ctx, const ChatInput& in) {
     const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kFinished;
+    if (!row) return Flow::kRunWholeLineTests;
     if (CharCount(ctx.state.lst[*row][kOP]) == 2) {
         Reply(ctx, "Access Denied");
         return Flow::kEndLine;

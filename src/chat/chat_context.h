@@ -41,7 +41,7 @@ struct ChatInput {
 };
 
 // How a handler leaves the line: nothing more is done, or the whole-line tests still run.
-enum class Flow { kEndLine, kFinished };
+enum class Flow { kEndLine, kRunWholeLineTests };
 
 using CommandHandler = Flow (*)(ChatContext&, const ChatInput&);
 

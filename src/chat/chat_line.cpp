@@ -102,19 +102,18 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
     if (stopped_) return;
     if (busy_) {
         try {
-            queued_.emplace_back(sender, text);
-        } catch (const std::exception& e) {
-            LogFailure("chat line from " + sender + " dropped: ", e);
+            if (ctx_.log) {
+                ctx_.log(Tagged(
+                    LogLevel::kError,
+                    "chat line from " + sender + " refused: it came while another was in hand"));
+            }
+        } catch (const std::exception&) {
+            // No memory left even for the message: the refusal goes unsaid.
         }
         return;
     }
     busy_ = true;
-    Handle(sender, text);
-    while (!stopped_ && !queued_.empty()) {
-        const auto [next_sender, next_text] = std::move(queued_.front());
-        queued_.pop_front();
-        Handle(next_sender, next_text);
-    }
+    Process(sender, text);
     busy_ = false;
 }
 
@@ -127,13 +126,10 @@ void ChatIntake::LogFailure(std::string_view what, const std::exception& e) noex
     }
 }
 
-void ChatIntake::Stop() {
-    stopped_ = true;
-    queued_.clear();
-}
+void ChatIntake::Stop() { stopped_ = true; }
 
-void ChatIntake::Handle(const std::string& sender, const std::string& text) {
-    HandleLine(sender, text);
+void ChatIntake::Process(const std::string& sender, const std::string& text) {
+    Dispatch(sender, text);
     try {
         if (line_done) line_done();
         if (after_line) after_line();
@@ -142,7 +138,7 @@ void ChatIntake::Handle(const std::string& sender, const std::string& text) {
     }
 }
 
-void ChatIntake::HandleLine(const std::string& sender, const std::string& text) {
+void ChatIntake::Dispatch(const std::string& sender, const std::string& text) {
     try {
         ShowCounters(ctx_.state);
         ChatInput in{sender, TrimBlanks(text), {}};

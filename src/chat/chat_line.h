@@ -4,12 +4,10 @@
 // senders, parses the command word and runs the two dispatch tables.
 
 #include <array>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "chat/chat_context.h"
 
@@ -41,11 +39,13 @@ class ChatIntake {
 public:
     explicit ChatIntake(ChatContext& ctx) : ctx_(ctx) {}
 
-    // The ChatLine event. A line that arrives while another is being handled is queued and
-    // handled as soon as that one is done.
+    // The ChatLine event: handles one line. Lines come one at a time: the chat scan holds
+    // back a line that arrives during a reply until this has returned (ChatScan::Scan), so
+    // nothing here waits or nests. A call made while a line is in hand would nest inside its
+    // handler; it is refused and logged as an error instead.
     void ChatLine(const std::string& sender, const std::string& text);
     bool busy() const { return busy_; }
-    // Takes no more lines: the one in hand is finished, the queued ones are dropped.
+    // Takes no more lines: the one in hand is finished, later ones are ignored.
     void Stop();
 
     // Called after each line is handled: first line_done (the bot commits its changes),
@@ -54,15 +54,14 @@ public:
     std::function<void()> after_line;
 
 private:
-    // Handles one line, then commits and refreshes.
-    void Handle(const std::string& sender, const std::string& text);
-    void HandleLine(const std::string& sender, const std::string& text);
+    // Runs one line, then commits and refreshes.
+    void Process(const std::string& sender, const std::string& text);
+    void Dispatch(const std::string& sender, const std::string& text);
     void LogFailure(std::string_view what, const std::exception& e) noexcept;
 
     ChatContext& ctx_;
     bool busy_ = false;
     bool stopped_ = false;
-    std::deque<std::pair<std::string, std::string>> queued_;
 };
 
 }  // namespace infobot

@@ -57,9 +57,9 @@ Flow CmdSeen(ChatContext& ctx, const ChatInput& in) {
         // An unreadable cell answers nothing rather than part of an answer.
         std::string reply;
         if (SeenReply(asked, lst[*found][kSeen], ctx.clock.Now(), reply)) Reply(ctx, reply);
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace infobot

@@ -55,7 +55,7 @@ Flow CmdWhois(ChatContext& ctx, const ChatInput& in) {
         }
         Reply(ctx, name + ", is not a member.");
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdInfo(ChatContext& ctx, const ChatInput& in) {
@@ -68,20 +68,20 @@ Flow CmdInfo(ChatContext& ctx, const ChatInput& in) {
         }
         Reply(ctx, "[" + handle + ", is an invalid handle." + "]");
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdStatus(ChatContext& ctx, const ChatInput& in) {
     for (std::size_t n = RowsOfSender(ctx.state.lst, in.sender).size(); n > 0; --n) {
         Reply(ctx, StatusLine(ctx.state));
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdHelp(ChatContext& ctx, const ChatInput& in) {
     Reply(ctx, "[<a href=\"" + ctx.settings.Get("commands_page") + "\">" + in.sender +
                    " click here for list of commands</a>]");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace infobot

@@ -13,7 +13,7 @@ Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
     MemberList& lst = ctx.state.lst;
     const std::string argument = Argument(in);
     const auto sender = FirstRowOfSender(lst, in.sender);
-    if (!sender) return Flow::kFinished;
+    if (!sender) return Flow::kRunWholeLineTests;
     if (!ctx.state.Check(5)) {
         // "have", not the "has" of the other switches.
         Reply(ctx, "Sorry but \"messages\" have been disabled.");
@@ -29,21 +29,21 @@ Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
 
     if (CharCount(body) > kMaxMessageLength) {
         Reply(ctx, sender_handle + ", please keep the msg's under 400 charactors");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     // No member's handle is empty, so an empty target names nobody.
-    if (target.empty()) return Flow::kFinished;
+    if (target.empty()) return Flow::kRunWholeLineTests;
     const auto to = RowByHandle(lst, target);
-    if (!to) return Flow::kFinished;
+    if (!to) return Flow::kRunWholeLineTests;
 
     for (int n = 1; n <= kMessageSlots; ++n) {
         if (!lst[*to][MessageSlot(n)].empty()) continue;
         lst.SetCell(*to, MessageSlot(n), "[" + sender_handle + "] " + body);
         Reply(ctx, "msg to [" + lst[*to][kHandle] + "] Saved in slot " + DecimalText(n));
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     Reply(ctx, "[" + lst[*to][kHandle] + "'s] msg slots are full.");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
@@ -54,25 +54,25 @@ Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
         if (sender >= lst.size()) break;
         if (lst[sender][kOP] == "No") {
             Reply(ctx, "Access Denied");
-            return Flow::kFinished;
+            return Flow::kRunWholeLineTests;
         }
-        if (!ctx.state.Check(6)) return Flow::kFinished;
+        if (!ctx.state.Check(6)) return Flow::kRunWholeLineTests;
         const std::string message = "[" + lst[sender][kHandle] + "] " + body;
         for (std::size_t row = 0; row < lst.size(); ++row) lst.SetCell(row, kMSG1, message);
         Reply(ctx, "Msg saved in slot 1 of all members.");
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdRead(ChatContext& ctx, const ChatInput& in) {
-    if (!EqualsNoCase(Argument(in), "msg")) return Flow::kFinished;
+    if (!EqualsNoCase(Argument(in), "msg")) return Flow::kRunWholeLineTests;
     const auto sender = FirstRowOfSender(ctx.state.lst, in.sender);
     if (!sender) {
         Reply(ctx, in.sender + ", your not a member yet.");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     PlayBackMessages(ctx, *sender);
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace infobot

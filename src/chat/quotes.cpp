@@ -27,9 +27,9 @@ bool LacksQuoteRank(const MemberRow& row) {
 Flow CmdAddQuote(ChatContext& ctx, const ChatInput& in) {
     const std::string argument = Argument(in);
     const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kFinished;
+    if (!row) return Flow::kRunWholeLineTests;
     const MemberRow& sender_row = ctx.state.lst[*row];
-    if (LacksQuoteRank(sender_row)) return Flow::kFinished;
+    if (LacksQuoteRank(sender_row)) return Flow::kRunWholeLineTests;
     if (!ctx.state.Check(9)) {
         Reply(ctx, DisabledReply(".addquote"));
         return Flow::kEndLine;
@@ -51,12 +51,12 @@ Flow CmdQuote(ChatContext& ctx, const ChatInput& in) {
         // With an empty list the pick is position 0, which holds the empty text.
         Reply(ctx, k < quotes.size() ? quotes[k] : std::string());
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdClearQuotes(ChatContext& ctx, const ChatInput& in) {
     const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kFinished;
+    if (!row) return Flow::kRunWholeLineTests;
     if (CharCount(ctx.state.lst[*row][kOP]) == 2) {
         Reply(ctx, "Access Denied");
         return Flow::kEndLine;

@@ -55,7 +55,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
         return Flow::kEndLine;
     }
     Reply(ctx, argument + ", is not a current member.");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 // Lists the rows holding the rank in cell, once for every row of the sender, numbering on
@@ -78,7 +78,7 @@ Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
             Reply(ctx, "[" + DecimalText(counter) + "] " + lst[i][kHandle]);
         }
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
     const auto row = FirstRowOfSender(lst, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", register a handle first.");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     // Unlike its twins, ".voice" also refuses an empty OP cell.
     if (CharCount(lst[*row][kOP]) <= 2) {
@@ -103,7 +103,7 @@ Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
     const auto target = RowByHandle(lst, argument);
     if (!target) {
         Reply(ctx, argument + ", is not a current member.");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     lst.SetCell(*target, kVoiced, "by " + in.sender);
     lst.SetCell(*target, kLocked, "Yes");

@@ -37,7 +37,7 @@ Flow SetLocked(ChatContext& ctx, const ChatInput& in, const char* value, const c
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", your not a member");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     table.SetCell(*row, kLocked, value);
     Reply(ctx, "[" + table[*row][kHandle] + reply);
@@ -78,11 +78,11 @@ Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
     }
     table.Append(NewMember(ctx, in, handle));
     Reply(ctx, handle + ", type .help for a list of commands.");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdDel(ChatContext& ctx, const ChatInput& in) {
-    if (!EqualsNoCase(Argument(in), "me")) return Flow::kFinished;
+    if (!EqualsNoCase(Argument(in), "me")) return Flow::kRunWholeLineTests;
     if (!ctx.state.Check(2)) {
         Reply(ctx, DisabledReply(".del me"));
         return Flow::kEndLine;
@@ -91,7 +91,7 @@ Flow CmdDel(ChatContext& ctx, const ChatInput& in) {
     const auto row = FirstRowOfSender(table, in.sender);
     if (!row) {
         Reply(ctx, in.sender + ", your not a member");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     // The change comes before the reply that acknowledges it.
     const std::string removed = table[*row][kHandle];
@@ -119,7 +119,7 @@ Flow CmdNewHandle(ChatContext& ctx, const ChatInput& in) {
         table.SetCell(i, kHandle, handle);
         Reply(ctx, old + "'s handle was changed to <b>" + handle);
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdLock(ChatContext& ctx, const ChatInput& in) {

@@ -16,19 +16,19 @@ bool FromOwnAccount(ChatContext& ctx, const ChatInput& in) {
 Flow CmdX(ChatContext& ctx, const ChatInput& in) {
     const std::string wanted = Argument(in);
     if (FromOwnAccount(ctx, in)) ctx.aol.IgnoreByName(wanted, kTrue, kTrue);
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdUnx(ChatContext& ctx, const ChatInput& in) {
     const std::string wanted = Argument(in);
     if (FromOwnAccount(ctx, in)) ctx.aol.IgnoreByName(wanted, kTrue, kFalse);
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdEject(ChatContext& ctx, const ChatInput& in) {
     const std::string wanted = Argument(in);
     if (FromOwnAccount(ctx, in)) ctx.aol.EjectByName(wanted, kTrue);
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdPr(ChatContext& ctx, const ChatInput& in) {
@@ -42,11 +42,11 @@ Flow CmdPr(ChatContext& ctx, const ChatInput& in) {
         }
         ctx.aol.GoPrivateRoom(room);
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdExit(ChatContext& ctx, const ChatInput& in) {
-    if (!FromOwnAccount(ctx, in)) return Flow::kFinished;
+    if (!FromOwnAccount(ctx, in)) return Flow::kRunWholeLineTests;
     // At once: no reply, and none of the shut-down steps, so nothing is saved.
     if (ctx.end_program) ctx.end_program();
     return Flow::kEndLine;

@@ -24,10 +24,10 @@ Flow CmdEnter(ChatContext& ctx, const ChatInput& in) {
         Reply(ctx, in.sender + ", register a handle first.");
         return Flow::kEndLine;
     }
-    if (setting.empty()) return Flow::kFinished;
+    if (setting.empty()) return Flow::kRunWholeLineTests;
     table.SetCell(*row, kEnter, setting);
     Reply(ctx, table[*row][kHandle] + ", your chat enter is now " + LCase(setting) + ".");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
@@ -40,7 +40,7 @@ Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
     if (!MayChangeRoomEnter(ctx.state.lst[*row]) || setting.empty()) return Flow::kEndLine;
     ctx.state.lblEnter = setting;
     Reply(ctx, "\"Room Enter\" is now " + LCase(setting) + ".");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow CmdAllEnter(ChatContext& ctx, const ChatInput& in) {

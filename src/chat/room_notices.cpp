@@ -23,7 +23,7 @@ bool NamesSomebody(std::string_view name) { return !StripSpaces(name).empty(); }
 Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
     BotState& state = ctx.state;
     const std::string name = NoticeName(in.line, kEntered);
-    if (!NamesSomebody(name)) return Flow::kFinished;
+    if (!NamesSomebody(name)) return Flow::kRunWholeLineTests;
     const std::vector<std::size_t> rows = RowsOfSender(state.lst, name);
 
     // Whole names, blanks kept: only the sender test of the chat line removes blanks.
@@ -47,17 +47,17 @@ Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
 
     if (!state.Check(1)) return Flow::kEndLine;
     Reply(ctx, name + " type \".handle \" and your handle(name)");
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow RoomDeparture(ChatContext& ctx, const ChatInput& in) {
     const std::string name = NoticeName(in.line, kLeft);
-    if (!NamesSomebody(name)) return Flow::kFinished;
+    if (!NamesSomebody(name)) return Flow::kRunWholeLineTests;
     const std::string seen = SeenText(ctx);
     for (const std::size_t row : RowsOfSender(ctx.state.lst, name)) {
         ctx.state.lst.SetCell(row, kSeen, seen);
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace infobot

@@ -89,7 +89,7 @@ Flow AddName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
         table.SetCell(i, kind.column, table[i][kind.column] + key + ",");
         Reply(ctx, name + ", added to handle [" + table[i][kHandle] + "]");
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
@@ -108,7 +108,7 @@ Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
         Reply(ctx, name + kind.removed);
         return Flow::kEndLine;
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow ListNames(ChatContext& ctx, const ChatInput& in, Column column) {
@@ -116,7 +116,7 @@ Flow ListNames(ChatContext& ctx, const ChatInput& in, Column column) {
     const MemberList& table = ctx.state.lst;
     if (!FirstRowOfSender(table, in.sender)) {
         Reply(ctx, in.sender + ", register a handle first.");
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     const auto row = RowByHandle(table, handle);
     if (!row) {
@@ -158,7 +158,7 @@ Flow CmdWebsite(ChatContext& ctx, const ChatInput& in) {
         table.SetCell(i, kURL, url);
         Reply(ctx, table[i][kHandle] + ", website saved.");
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 }  // namespace infobot

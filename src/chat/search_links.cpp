@@ -31,7 +31,7 @@ Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& sit
         Reply(ctx, "<a href=\"http://" + ctx.settings.Get(site.host_setting) + std::string(path) +
                        argument + "\">" + ctx.state.lst[row][kHandle] + std::string(site.ending));
     }
-    return Flow::kFinished;
+    return Flow::kRunWholeLineTests;
 }
 
 Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& site) {

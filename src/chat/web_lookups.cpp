@@ -112,7 +112,7 @@ Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, int check, std::strin
                     Lookup lookup) {
     if (!FirstRowOfSender(ctx.state.lst, in.sender)) {
         Reply(ctx, RegisterFirst(in));
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     if (!ctx.state.Check(check)) {
         Reply(ctx, DisabledReply(command));
@@ -126,7 +126,7 @@ Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, int check, std::strin
 Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) {
     if (!FirstRowOfSender(ctx.state.lst, in.sender)) {
         Reply(ctx, RegisterFirst(in));
-        return Flow::kFinished;
+        return Flow::kRunWholeLineTests;
     }
     if (!ctx.state.Check(12)) {
         Reply(ctx, DisabledReply(".weather"));

@@ -47,7 +47,7 @@ bool IrcRoom::WantsSasl() const {
     return !options_.sasl_password.empty() || !options_.tls.client_cert.empty();
 }
 
-void IrcRoom::HandleCap(const IrcMessage& m) {
+void IrcRoom::OnCap(const IrcMessage& m) {
     if (m.params.size() < 3) return;
     const std::string sub = infobot::UCase(m.params[1]);
     const std::string& list = m.params.back();
@@ -126,7 +126,7 @@ void IrcRoom::RequestCaps() {
 
 void IrcRoom::EndCaps() { SendFirst("CAP", {"END"}); }
 
-void IrcRoom::HandleAuthenticate(const IrcMessage& m) {
+void IrcRoom::OnAuthenticate(const IrcMessage& m) {
     if (m.params.empty() || m.params[0] != "+" || state_ != State::kRegistering) return;
     if (options_.sasl_password.empty()) {
         SendFirst("AUTHENTICATE", {"+"});  // EXTERNAL: the certificate says who we are
@@ -142,7 +142,7 @@ void IrcRoom::HandleAuthenticate(const IrcMessage& m) {
     std::fill(payload.begin(), payload.end(), '\0');
 }
 
-void IrcRoom::HandleSaslResult(const IrcMessage& m) {
+void IrcRoom::OnSaslResult(const IrcMessage& m) {
     namespace n = numeric;
     const std::string& c = m.command;
     if (c == n::kLoggedIn) {

@@ -52,7 +52,8 @@ void FloodGuard::Prune(double now) {
     const double rate = static_cast<double>(lines_) / seconds_;
     std::erase_if(people_, [&](const auto& entry) {
         const Person& p = entry.second;
-        return p.ignored_until < now && p.tokens + (now - p.at) * rate >= static_cast<double>(lines_);
+        return p.ignored_until < now &&
+               p.tokens + (now - p.at) * rate >= static_cast<double>(lines_);
     });
 }
 

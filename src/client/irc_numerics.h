@@ -1,6 +1,6 @@
 #pragma once
 
-// The IRC numeric replies the room service acts on, by name.
+// The IRC numeric replies the room service acts on or logs, by name.
 
 #include <string_view>
 
@@ -14,11 +14,21 @@ inline constexpr std::string_view kWhoisAccount = "330";
 inline constexpr std::string_view kWhoxReply = "354";
 inline constexpr std::string_view kNames = "353";
 inline constexpr std::string_view kEndOfNames = "366";
+inline constexpr std::string_view kNoSuchChannel = "403";
 inline constexpr std::string_view kCannotSendToChan = "404";
+inline constexpr std::string_view kTooManyChannels = "405";
 inline constexpr std::string_view kErroneousNick = "432";
 inline constexpr std::string_view kNickInUse = "433";
 inline constexpr std::string_view kNickCollision = "436";
 inline constexpr std::string_view kUnavailable = "437";
+inline constexpr std::string_view kUserNotInChannel = "441";
+inline constexpr std::string_view kNotOnChannel = "442";
+inline constexpr std::string_view kChannelIsFull = "471";
+inline constexpr std::string_view kInviteOnlyChan = "473";
+inline constexpr std::string_view kBannedFromChan = "474";
+inline constexpr std::string_view kBadChannelKey = "475";
+inline constexpr std::string_view kNeedReggedNick = "477";
+inline constexpr std::string_view kChanOpPrivsNeeded = "482";
 inline constexpr std::string_view kLoggedIn = "900";
 inline constexpr std::string_view kLoggedOut = "901";
 inline constexpr std::string_view kNickLocked = "902";

@@ -118,7 +118,7 @@ void IrcRoom::LearnAccount(const std::string& nick, std::optional<std::string> a
     PeopleChanged(flood_.Ignoring(IrcLower(nick), now_()));
 }
 
-void IrcRoom::HandleJoin(const IrcMessage& m) {
+void IrcRoom::OnJoin(const IrcMessage& m) {
     if (m.params.empty() || m.nick.empty() || !IsMyChannel(m.params[0])) return;
     // The account: from the account tag, else from extended-join's second parameter.
     std::optional<std::string> account = TaggedAccount(m);
@@ -146,7 +146,7 @@ void IrcRoom::HandleJoin(const IrcMessage& m) {
     PeopleChanged(!heard);
 }
 
-void IrcRoom::HandleDeparture(const std::string& nick, std::string_view what) {
+void IrcRoom::OnDeparture(const std::string& nick, std::string_view what) {
     if (nick.empty()) return;
     if (IsMe(nick)) {
         if (what == "KICK") {
@@ -171,7 +171,7 @@ void IrcRoom::HandleDeparture(const std::string& nick, std::string_view what) {
     PeopleChanged(flood_.Ignoring(key, now_()));
 }
 
-void IrcRoom::HandleNick(const IrcMessage& m) {
+void IrcRoom::OnNick(const IrcMessage& m) {
     if (m.params.empty() || m.nick.empty() || m.params[0].empty()) return;
     const std::string& new_nick = m.params[0];
     flood_.Rename(IrcLower(m.nick), IrcLower(new_nick));
@@ -190,12 +190,12 @@ void IrcRoom::HandleNick(const IrcMessage& m) {
     PeopleChanged(false, before, NameFor(member->nick, member->account, member->known));
 }
 
-void IrcRoom::HandleAccount(const IrcMessage& m) {
+void IrcRoom::OnAccount(const IrcMessage& m) {
     if (!accounts_ || m.nick.empty() || m.params.empty()) return;
     LearnAccount(m.nick, AccountOf(m.params[0]));
 }
 
-void IrcRoom::HandleNames(const IrcMessage& m) {
+void IrcRoom::OnNames(const IrcMessage& m) {
     if (m.params.size() < 2) return;
     if (m.command == numeric::kEndOfNames) {
         // Only the names that come with our own JOIN make the list; the rest is news we
@@ -245,7 +245,7 @@ void IrcRoom::HandleNames(const IrcMessage& m) {
     }
 }
 
-void IrcRoom::HandleWhoReply(const IrcMessage& m) {
+void IrcRoom::OnWhoReply(const IrcMessage& m) {
     if (m.command == numeric::kEndOfWho) {
         if (m.params.size() < 2 || !IsMyChannel(m.params[1]) || !listing_) return;
         FinishListing();  // whoever the reply left out is not logged in
@@ -267,7 +267,7 @@ void IrcRoom::HandleWhoReply(const IrcMessage& m) {
     }
 }
 
-void IrcRoom::HandleWhoisAccount(const IrcMessage& m) {
+void IrcRoom::OnWhoisAccount(const IrcMessage& m) {
     if (m.params.size() < 2) return;
     Member* member = FindMember(m.params[1]);
     if (!member || IsMe(member->nick)) {
@@ -314,7 +314,7 @@ void IrcRoom::FinishListing() {
     PeopleChanged(true);
 }
 
-void IrcRoom::HandleSupport(const IrcMessage& m) {
+void IrcRoom::OnSupport(const IrcMessage& m) {
     for (const std::string& token : m.params) {
         if (token == "WHOX") whox_ = true;
         if (!infobot::StartsWith(token, "PREFIX=")) continue;

@@ -129,9 +129,9 @@ private:
     struct Outgoing {
         std::string line;
         Kind kind = Kind::kControl;
-        bool piece = false;      // a PRIVMSG piece of a line said
-        bool last = false;       // the last piece of its line
-        std::string shown;       // on the last piece: the line as typed
+        bool piece = false;  // a PRIVMSG piece of a line said
+        bool last = false;   // the last piece of its line
+        std::string shown;   // on the last piece: the line as typed
     };
 
     void Connect();
@@ -140,26 +140,26 @@ private:
     void ReadSocket();
     void WriteSocket();
     void PumpQueue();
-    void Handle(const IrcMessage& m);
-    void HandleWelcome(const IrcMessage& m);
-    void HandleNickRejected(const IrcMessage& m);
-    void HandleJoin(const IrcMessage& m);
-    void HandleDeparture(const std::string& nick, std::string_view what);
-    void HandleNick(const IrcMessage& m);
-    void HandlePrivmsg(const IrcMessage& m);
-    void HandleNames(const IrcMessage& m);
-    void HandleCap(const IrcMessage& m);
+    void Dispatch(const IrcMessage& m);
+    void OnWelcome(const IrcMessage& m);
+    void OnNickRejected(const IrcMessage& m);
+    void OnJoin(const IrcMessage& m);
+    void OnDeparture(const std::string& nick, std::string_view what);
+    void OnNick(const IrcMessage& m);
+    void OnPrivmsg(const IrcMessage& m);
+    void OnNames(const IrcMessage& m);
+    void OnCap(const IrcMessage& m);
     void RequestCaps();
     void EndCaps();
-    void HandleAuthenticate(const IrcMessage& m);
-    void HandleSaslResult(const IrcMessage& m);
+    void OnAuthenticate(const IrcMessage& m);
+    void OnSaslResult(const IrcMessage& m);
     bool WantsSasl() const;
-    void HandleSupport(const IrcMessage& m);
-    void HandleWhoReply(const IrcMessage& m);
-    void HandleWhoisAccount(const IrcMessage& m);
+    void OnSupport(const IrcMessage& m);
+    void OnWhoReply(const IrcMessage& m);
+    void OnWhoisAccount(const IrcMessage& m);
     void FinishedWhois();
     void FinishListing();
-    void HandleAccount(const IrcMessage& m);
+    void OnAccount(const IrcMessage& m);
     void LearnAccount(const std::string& nick, std::optional<std::string> account);
     // The account the tags of m name: nullopt without account-tag, "" when not logged in.
     std::optional<std::string> TaggedAccount(const IrcMessage& m) const;
@@ -169,8 +169,8 @@ private:
     void Send(std::string_view command, const std::vector<std::string>& params, Kind kind);
     void Queue(Outgoing item);
     void Written(const Outgoing& item);
-    void HandleOwnEcho(const IrcMessage& m);
-    void HandleLine(std::string_view line);
+    void OnOwnEcho(const IrcMessage& m);
+    void ProcessLine(std::string_view line);
     void SendFirst(std::string_view command, const std::vector<std::string>& params);
     bool IsMe(std::string_view nick) const;
     // Notes a room line from nick; false when nick is being ignored for flooding.
@@ -200,7 +200,7 @@ private:
     std::size_t nick_index_ = 0;
     std::size_t nick_max_ = 30;
     std::string nick_;
-    std::string own_prefix_;  // "nick!user@host" as the server sends it, once known
+    std::string own_prefix_;   // "nick!user@host" as the server sends it, once known
     std::string own_account_;  // the bot's account once logged in
     std::string own_name_;
     std::string channel_;
@@ -215,8 +215,8 @@ private:
     bool account_notify_ = false;
     bool whox_ = false;
     bool accounts_ = false;
-    bool sasl_ = false;          // the server agreed to SASL
-    bool sasl_sent_ = false;     // our credentials have gone out
+    bool sasl_ = false;       // the server agreed to SASL
+    bool sasl_sent_ = false;  // our credentials have gone out
     std::string mode_prefixes_ = "~&@%+";
 
     // The channel's members by nick: their account when known ("" when not logged in).
@@ -237,7 +237,7 @@ private:
     bool skipping_ = false;  // dropping the rest of an overlong line
     std::string out_;
     std::deque<Outgoing> queue_;
-    std::size_t waiting_lines_ = 0;         // lines said still (partly) in queue_
+    std::size_t waiting_lines_ = 0;          // lines said still (partly) in queue_
     std::deque<std::string> awaiting_echo_;  // per piece written: its line's text, or ""
     double tokens_ = 0;
     double tokens_at_ = 0;

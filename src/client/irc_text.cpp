@@ -1,7 +1,7 @@
 #include "client/irc_text.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -61,12 +61,8 @@ std::size_t DecodeEntity(std::string_view text, std::size_t at, std::string& out
         std::string_view name;
         std::string_view text;
     };
-    static constexpr std::array<Named, 6> kNamed = {{{"amp", "&"},
-                                                     {"lt", "<"},
-                                                     {"gt", ">"},
-                                                     {"quot", "\""},
-                                                     {"apos", "'"},
-                                                     {"nbsp", " "}}};
+    static constexpr std::array<Named, 6> kNamed = {
+        {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}}};
     for (const Named& n : kNamed) {
         if (infobot::LCase(name) == n.name) {
             out += n.text;
@@ -319,8 +315,8 @@ std::string EncodeAddress(std::string_view address) {
     std::string out;
     for (const char ch : infobot::TrimBlanks(address)) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep = c > 0x20 && c < 0x7f && std::string_view("\"'<>\\^`{|}").find(ch) ==
-                                                      std::string_view::npos;
+        const bool keep = c > 0x20 && c < 0x7f &&
+                          std::string_view("\"'<>\\^`{|}").find(ch) == std::string_view::npos;
         if (keep) {
             out += ch;
         } else {
@@ -339,6 +335,20 @@ std::string RenderIrcText(std::string_view html) {
         html.remove_suffix(kWrapClose.size());
     }
     return Renderer(html).Run();
+}
+
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    }
+    return out;
+}
+
+std::size_t Utf8Cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text.size();
+    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
+    return cut == 0 ? max : cut;
 }
 
 }  // namespace client

@@ -3,6 +3,7 @@
 // The bot writes its replies as the HTML an AOL chat room draws. On IRC that markup would
 // show raw, so the IRC side renders it as IRC text before it goes out.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ std::string RenderIrcText(std::string_view html);
 
 // Removes the mIRC formatting codes (bold, colour, italics, ...) from chat text.
 std::string StripIrcFormatting(std::string_view text);
+
+// Returns text with CR, LF and NUL replaced by blanks: one chat line stays one IRC line.
+std::string OneLine(std::string_view text);
+
+// Returns the byte length of at most max bytes of text that ends on a UTF-8 character
+// boundary (never 0 for a non-empty text).
+std::size_t Utf8Cut(std::string_view text, std::size_t max);
 
 // Returns the text a log line may show of raw network bytes: printable, at most 200 bytes.
 std::string LogSafe(std::string_view raw);

@@ -101,10 +101,10 @@ IrcTransport::Progress IrcTransport::StartTls(std::string& error) {
     }
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-    const bool trusted = tls_options_.ca_file.empty()
-                             ? SSL_CTX_set_default_verify_paths(ctx_) == 1
-                             : SSL_CTX_load_verify_locations(ctx_, tls_options_.ca_file.c_str(),
-                                                             nullptr) == 1;
+    const bool trusted =
+        tls_options_.ca_file.empty()
+            ? SSL_CTX_set_default_verify_paths(ctx_) == 1
+            : SSL_CTX_load_verify_locations(ctx_, tls_options_.ca_file.c_str(), nullptr) == 1;
     if (!trusted) {
         error = "cannot read the trusted certificates" +
                 (tls_options_.ca_file.empty() ? std::string() : " in " + tls_options_.ca_file) +
@@ -131,11 +131,12 @@ IrcTransport::Progress IrcTransport::StartTls(std::string& error) {
     // sent as SNI).
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    const bool named = IsIpAddress(host_)
-                           ? X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) == 1
-                           : (SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                                       const_cast<char*>(host_.c_str())) == 1 &&
-                              SSL_set1_host(ssl_, host_.c_str()) == 1);
+    const bool named =
+        IsIpAddress(host_)
+            ? X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) == 1
+            : (SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char*>(host_.c_str())) == 1 &&
+               SSL_set1_host(ssl_, host_.c_str()) == 1);
     if (!named) {
         error = TlsError("cannot set the host name to verify");
         return Progress::kFailed;

@@ -10,8 +10,8 @@
 
 namespace infobot {
 
-// How long a fetch may take and how much it may hold. The connect and idle limits follow
-// the desktop HTTP stack the bot was made for: a minute to connect, half a minute without
+// How long a fetch may take and how much it may hold. The connect and idle limits are the
+// usual defaults of a Windows desktop HTTP stack: a minute to connect, half a minute without
 // any data. The total limit is ours: a server that drips a byte now and then would
 // otherwise hold the room for as long as it likes.
 struct FetchLimits {

@@ -136,7 +136,7 @@ private:
                const std::string& text = "");
     HWND MdiChild(const std::string& title);
     void CreateChatWindow();
-    void HandleInput(const std::string& raw);
+    void OnInput(const std::string& raw);
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
     void RebuildRecords();
@@ -254,7 +254,7 @@ int WinClient::Run() {
     return 0;
 }
 
-void WinClient::HandleInput(const std::string& raw) {
+void WinClient::OnInput(const std::string& raw) {
     // A NUL would cut the line short further on; it is a blank, as in the console.
     std::string bytes = raw;
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
@@ -429,7 +429,7 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
         }
         case kInputLine: {
             std::string line;
-            while (!self->closing_ && self->input_.Pop(&line)) self->HandleInput(line);
+            while (!self->closing_ && self->input_.Pop(&line)) self->OnInput(line);
             return 0;
         }
         case kInputEnded:

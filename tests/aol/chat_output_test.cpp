@@ -6,8 +6,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 

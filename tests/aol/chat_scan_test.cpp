@@ -5,8 +5,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 std::string HelpReply(Harness& h, const std::string& who) {
     return "[<a href=\"" + h.settings().Get("commands_page") + "\">" + who +
@@ -94,6 +94,27 @@ TEST(ChatScan, LinesLostPastTheClientsBoundAreLogged) {
     EXPECT_EQ(h.client().dropped_unread(), 7u);
     EXPECT_EQ(h.log,
               Lines{"warning: chat scan: 7 lines of the room were lost before they could be read"});
+}
+
+TEST(ChatScan, LinesThatArriveDuringAReplyWaitTheirTurn) {
+    Harness h;
+    // While the first reply is being typed, two more lines arrive. The pump inside the reply
+    // runs the scan's timer, and that scan leaves them in the transcript; each is handled
+    // after the one before it is done, so the replies keep the order of the questions.
+    bool injected = false;
+    const auto timer = h.desktop().SetTimer([&] {
+        if (injected || h.client().transcript().empty()) return;
+        injected = true;
+        h.room().SayAs("Carol", ".help");
+        h.room().SayAs("Dave", ".HELP ");
+    });
+    h.Say("Bob", ".help");
+    h.desktop().KillTimer(timer);
+    const std::string page = h.settings().Get("commands_page");
+    const auto help = [&](const char* who) {
+        return "[<a href=\"" + page + "\">" + who + " click here for list of commands</a>]";
+    };
+    EXPECT_EQ(h.Replies(), (Lines{help("Bob"), help("Carol"), help("Dave")}));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 // A room with the bot, Bobby and an operator row for the bot's own account, counting the
 // lines that reach the chat-line handler.

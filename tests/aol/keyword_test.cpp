@@ -8,13 +8,13 @@ namespace infobot {
 namespace {
 
 using desktop::Hwnd;
-using testing::Harness;
-using testing::HarnessOptions;
+using test_support::Harness;
+using test_support::HarnessOptions;
 
 // A bare client main window whose keyword box records every message it gets.
 struct KeywordBoxSpy {
     desktop::SimDesktop desk;
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     Aol aol{desk, clock};
     std::vector<std::string> messages;
 
@@ -62,7 +62,7 @@ TEST(GoPrivateRoom, MovesTheClientIntoThatRoom) {
     EXPECT_EQ(h.aol().WindowTitle(h.aol().FindChatRoom()), "hideout");
     h.aol().ChatSend("over here");
     h.Settle();
-    EXPECT_EQ(h.Transcript(), (testing::Lines{"InfoBot: over here"}));
+    EXPECT_EQ(h.Transcript(), (test_support::Lines{"InfoBot: over here"}));
 }
 
 TEST(GoKeyword, WithoutTheWholeWindowChainTypesNowhere) {

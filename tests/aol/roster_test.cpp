@@ -6,9 +6,9 @@ namespace infobot {
 namespace {
 
 using desktop::Hwnd;
-using testing::Harness;
-using testing::HarnessOptions;
-using testing::Lines;
+using test_support::Harness;
+using test_support::HarnessOptions;
+using test_support::Lines;
 
 // A harness whose room holds the bot (first in the people list) and then people, in order.
 std::unique_ptr<Harness> RoomWith(const std::vector<std::string>& people,

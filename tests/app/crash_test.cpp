@@ -22,6 +22,7 @@
 
 #include "bot/data_files.h"
 #include "bot/journal.h"
+#include "support/printers.h"
 
 namespace infobot {
 namespace {

@@ -35,7 +35,7 @@ TEST(Logger, WritesOneLineWithTimeAndLevelAndLeavesDebugToVerbose) {
         {S::kJournal, true, Tagged(LogLevel::kDebug, "z"), "<7>debug: z\n"},
     };
     for (const Case& c : cases) {
-        testing::FakeClock clock;
+        test_support::FakeClock clock;
         std::ostringstream out;
         Logger log(out, c.style, c.verbose, clock);
         log.Write(c.message);
@@ -56,7 +56,7 @@ TEST(LoggedFetcher, LogsWhyAFetchFailedWithoutWhatChatPutInTheAddress) {
     PageServer server([](const PageRequest&) { return PageResponse{404, "gone", "text/html"}; });
     ASSERT_TRUE(server.ok());
     const std::uint16_t closed = irctest::FreePort();
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     std::ostringstream out;
     Logger log(out, Logger::Style::kTimestamps, false, clock);
     CurlFetcher curl;

@@ -110,7 +110,7 @@ TEST(Program, RefusesUsageMistakesWithOneLineAndExitCode2) {
 // The text of a manual page as it reads: font changes dropped, "\-" as "-".
 std::string ManualText() {
     std::string text =
-        testing::ReadBytes(std::filesystem::path(INFOBOT_SOURCE_DIR) / "doc" / "infobot.1");
+        test_support::ReadBytes(std::filesystem::path(INFOBOT_SOURCE_DIR) / "doc" / "infobot.1");
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'f') {
@@ -153,7 +153,7 @@ TEST(Program, TheManualNamesEveryOptionAndSetting) {
 
 TEST(Program, TheSampleSettingsListEveryKeyWithItsDefaultAndWhatItDoes) {
     const auto path = std::filesystem::path(INFOBOT_SOURCE_DIR) / "samples" / "infobot.ini";
-    const std::string text = testing::ReadBytes(path);
+    const std::string text = test_support::ReadBytes(path);
     // It is a good settings file that changes nothing.
     Settings settings;
     const auto problems = settings.LoadIni(text);

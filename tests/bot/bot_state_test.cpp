@@ -84,7 +84,7 @@ TEST(RecountMembers, CountsKeysAndRanks) {
     EXPECT_EQ(state.lblOp, "1");
 }
 
-TEST(BotState, StartsWithTheDocumentedTicks) {
+TEST(BotState, StartsWithSwitches2And6And17And18OffAndTheRestOn) {
     const BotState state;
     for (int n = 1; n <= kSwitchCount; ++n) {
         const bool off_at_start = n == 2 || n == 6 || n == 17 || n == 18;

@@ -14,8 +14,8 @@ namespace infobot {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // A fresh folder for one test, removed afterwards.
 class DataFilesTest : public ::testing::Test {
@@ -316,7 +316,7 @@ TEST_F(DataFilesTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
     FileStatus records_status;
     FileStatus quotes_status;
     {
-        const testing::FileSizeLimit limit(1024);  // the disk fills up part of the way through
+        const test_support::FileSizeLimit limit(1024);  // the disk fills up part of the way through
         records_status = SaveMemberTable(bigger, File("Records.txt"));
         quotes_status = SaveList(File("quotes.txt"), more_quotes);
     }

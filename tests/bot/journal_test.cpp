@@ -13,8 +13,8 @@ namespace infobot {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 MemberRow Row(const std::string& handle, const std::string& sns) {
     MemberRow row;
@@ -224,7 +224,7 @@ TEST_F(JournalTest, AFullDiskKeepsTheJournalReadableAndTheChangesPending) {
     const std::string before = ReadBytes(File(kJournalFile));
     state_.lst.SetCell(0, kMSG1, std::string(4000, 'm'));
     {
-        const testing::FileSizeLimit limit(before.size() + 100);
+        const test_support::FileSizeLimit limit(before.size() + 100);
         EXPECT_FALSE(journal_.Commit());
     }
     EXPECT_TRUE(journal_.has_pending());

@@ -8,18 +8,19 @@
 
 #include "bot/bot_state.h"
 #include "bot/text.h"
+#include "support/printers.h"
 
 namespace infobot {
 namespace {
 
 // Names that meet each other under the lookup rules: case, blanks, a key inside another,
 // a list without its last comma, entries of nothing but blanks, non-ASCII letters.
-const std::vector<std::string> kNames = {
-    "Bob", "bob", "B o b", "BigBob", "bob2", "Ann", "ann ", "Éva", "éVA", "", " ", "x"};
+const std::vector<std::string> kNames = {"Bob",  "bob", "B o b", "BigBob", "bob2", "Ann",
+                                         "ann ", "Éva", "éVA",   "",       " ",    "x"};
 
 const std::vector<std::string> kLists = {
-    "",      "Bob,",        "bob,Bob,",   "BigBob,",   "B o b,bob2,", "Ann,Éva,", "bob",
-    " , ,",  "ann,x,BOB,",  ",,",         "éva,Bob",   "x,",          "BIGBOB,ann,"};
+    "",     "Bob,",       "bob,Bob,", "BigBob,", "B o b,bob2,", "Ann,Éva,",   "bob",
+    " , ,", "ann,x,BOB,", ",,",       "éva,Bob", "x,",          "BIGBOB,ann,"};
 
 const std::vector<std::string> kRanks = {"No", "", "by Op", "by", "yes", "Éé"};
 
@@ -27,8 +28,12 @@ struct Fuzz {
     std::mt19937 rng;
     explicit Fuzz(unsigned seed) : rng(seed) {}
 
-    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
-    const std::string& Pick(const std::vector<std::string>& from) { return from[Below(from.size())]; }
+    std::size_t Below(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    }
+    const std::string& Pick(const std::vector<std::string>& from) {
+        return from[Below(from.size())];
+    }
 
     MemberRow Row() {
         MemberRow row;
@@ -42,12 +47,16 @@ struct Fuzz {
 
     std::string ValueFor(Column column) {
         switch (column) {
-            case kHandle: return Pick(kNames);
+            case kHandle:
+                return Pick(kNames);
             case kSNs:
-            case kAIMs: return Pick(kLists);
+            case kAIMs:
+                return Pick(kLists);
             case kVoiced:
-            case kOP: return Pick(kRanks);
-            default: return Pick(kNames);
+            case kOP:
+                return Pick(kRanks);
+            default:
+                return Pick(kNames);
         }
     }
 };
@@ -77,7 +86,8 @@ void ExpectAgrees(BotState& state, const std::string& when) {
         bool by_key = false;
         bool by_handle = false;
         for (const std::string& entry : state.List1) {
-            by_key = by_key || (entry.size() >= StripSpaces(name).size() && LCase(StripSpaces(entry)) == LCase(StripSpaces(name)));
+            by_key = by_key || (entry.size() >= StripSpaces(name).size() &&
+                                LCase(StripSpaces(entry)) == LCase(StripSpaces(name)));
             by_handle = by_handle || LCase(entry) == LCase(name);
         }
         EXPECT_EQ(index.BannedByScreenName(name), by_key) << when << " " << name;
@@ -128,14 +138,20 @@ TEST(MemberIndex, AgreesWithTheScansAndTheRecountThroughEveryKindOfChange) {
                 default:
                     what = "list sweep";
                     switch (fuzz.Below(3)) {
-                        case 0: state.List1.Clear(); break;
-                        case 1: state.List1.RemoveDuplicates(); break;
-                        default: state.List1.Assign({fuzz.Pick(kNames), fuzz.Pick(kNames)}); break;
+                        case 0:
+                            state.List1.Clear();
+                            break;
+                        case 1:
+                            state.List1.RemoveDuplicates();
+                            break;
+                        default:
+                            state.List1.Assign({fuzz.Pick(kNames), fuzz.Pick(kNames)});
+                            break;
                     }
                     break;
             }
-            ExpectAgrees(state, "seed " + std::to_string(seed) + " step " +
-                                    std::to_string(step) + " after " + what);
+            ExpectAgrees(state, "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                    " after " + what);
             if (::testing::Test::HasFailure()) return;
         }
     }

@@ -8,8 +8,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 using Entries = std::vector<std::string>;
 
 // Boss is an operator, Vee voiced only, Bob has neither rank and Blank an empty OP cell.

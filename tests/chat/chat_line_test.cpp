@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/harness.h"
 
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 TEST(ChatLine, TheCommandWordTableIsCompleteAndInOrder) {
     const std::vector<std::string_view> expected = {
@@ -152,24 +154,25 @@ TEST(ChatLine, OddLinesAreIgnoredWithoutHarm) {
     EXPECT_TRUE(h.log.empty());
 }
 
-TEST(ChatLine, LinesThatArriveDuringAReplyWaitTheirTurn) {
+// Lines come one at a time from the chat scan; a caller that hands one in while another is
+// being handled gets it refused and logged, never run inside the first one's handler.
+TEST(ChatLine, ALineHandedInDuringAnotherIsRefusedNotNested) {
     Harness h;
-    // While the first reply is being typed, two more lines arrive; each is handled after
-    // the one before it is done, so the replies keep the order of the questions.
-    bool injected = false;
-    const auto timer = h.desktop().SetTimer([&] {
-        if (injected || h.client().transcript().empty()) return;
-        injected = true;
-        h.room().SayAs("Carol", ".help");
-        h.room().SayAs("Dave", ".HELP ");
-    });
-    h.Say("Bob", ".help");
-    h.desktop().KillTimer(timer);
-    const std::string page = h.settings().Get("commands_page");
-    const auto help = [&](const char* who) {
-        return "[<a href=\"" + page + "\">" + who + " click here for list of commands</a>]";
+    h.AddMember("Bob", "Bob,");
+    bool refused_inside = false;
+    h.pages().while_fetching = [&](const std::string&) {
+        h.bot().intake().ChatLine("Carol", ".help");
+        refused_inside = h.Replies().empty();
     };
-    EXPECT_EQ(h.Replies(), (Lines{help("Bob"), help("Carol"), help("Dave")}));
+    h.Say("Bob", ".weather 10001");
+    EXPECT_TRUE(refused_inside);
+    for (const std::string& reply : h.Replies()) {
+        EXPECT_EQ(reply.find("Carol"), std::string::npos) << reply;
+    }
+    const auto refusals = std::count_if(h.log.begin(), h.log.end(), [](const std::string& l) {
+        return l == "error: chat line from Carol refused: it came while another was in hand";
+    });
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(h.log);
 }
 
 }  // namespace

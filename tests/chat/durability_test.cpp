@@ -12,10 +12,10 @@ namespace infobot {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Harness;
-using testing::HarnessOptions;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test_support::Harness;
+using test_support::HarnessOptions;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // A folder of the test's own, removed at the end.
 class Folder {
@@ -137,7 +137,7 @@ TEST(Durability, AFailedSaveAtTheEndKeepsTheJournalForTheNextStart) {
         fs::create_directory(dir.path() / "quotes.txt.tmp");  // the temporary cannot be made
         EXPECT_FALSE(h.bot().ShutDown());
         h.Settle();
-        EXPECT_EQ(h.Replies(), testing::Lines{"[info bot] - UnLoaded"});
+        EXPECT_EQ(h.Replies(), test_support::Lines{"[info bot] - UnLoaded"});
         EXPECT_TRUE(fs::exists(dir.path() / kJournalFile));
         fs::remove(dir.path() / "quotes.txt.tmp");
     }
@@ -223,7 +223,7 @@ TEST(Durability, RunningOutOfMemoryInAHandlerSkipsTheLine) {
     EXPECT_NE(h.log.back().find("failed"), std::string::npos) << h.log.back();
     h.pages().while_fetching = nullptr;
     h.Say("Bob", ".handle Other");
-    EXPECT_EQ(h.Replies(), testing::Lines{"Bob, your handle is Bob"});
+    EXPECT_EQ(h.Replies(), test_support::Lines{"Bob, your handle is Bob"});
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 DateTime After(const DateTime& t, long long seconds) {
     return FromSerialSeconds(SerialSeconds(t) + seconds);

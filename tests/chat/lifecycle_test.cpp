@@ -6,7 +6,7 @@
 #include "bot/data_files.h"
 #include "support/harness.h"
 
-namespace infobot::testing {
+namespace infobot::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ TEST(Lifecycle, AFailedShutDownStillAnnouncesAndKeepsTheRows) {
 }
 
 }  // namespace
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

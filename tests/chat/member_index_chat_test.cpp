@@ -14,11 +14,13 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
+using test_support::Harness;
 
-const std::vector<std::string> kSenders = {"Bob", "bob smith", "Ann", "Big Bob", "B o b",
-                                           "Éva", "InfoBot"};
+const std::vector<std::string> kSenders = {"Bob",   "bob smith", "Ann",    "Big Bob",
+                                           "B o b", "Éva",       "InfoBot"};
 
+// A table, four lines to a row.
+// clang-format off
 const std::vector<std::string> kLines = {
     ".handle bob",      ".handle Ann",     ".handle éva",     ".handle bigbob",
     ".addsn Bob Smith", ".addsn big bob",  ".remsn bob",      ".remsn Bob Smith",
@@ -29,6 +31,7 @@ const std::vector<std::string> kLines = {
     "hello there",      ".seen bob",       ".status",         ".msg bob hi",
     ".read",            ".enter off",      ".enter on",       ".clearban",
 };
+// clang-format on
 
 void ExpectCountersAsRecounted(Harness& h, const std::string& when) {
     BotState recount;
@@ -75,8 +78,7 @@ TEST(MemberIndexInChat, CountersMatchTheRecountAfterLongRandomRuns) {
                 case 3: {
                     what = "reload";
                     MemberTable rows = h.state().lst.rows();
-                    std::vector<std::string> banned(h.state().List1.begin(),
-                                                    h.state().List1.end());
+                    std::vector<std::string> banned(h.state().List1.begin(), h.state().List1.end());
                     h.state().lst.Assign(std::move(rows));
                     h.state().List1.Assign(std::move(banned));
                     break;
@@ -88,8 +90,8 @@ TEST(MemberIndexInChat, CountersMatchTheRecountAfterLongRandomRuns) {
                     break;
                 }
             }
-            ExpectCountersAsRecounted(h, "seed " + std::to_string(seed) + " step " +
-                                             std::to_string(step) + " " + what);
+            ExpectCountersAsRecounted(
+                h, "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what);
             if (::testing::Test::HasFatalFailure()) return;
         }
         // What a line shows is what the recount of the table gives.

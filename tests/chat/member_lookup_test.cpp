@@ -5,7 +5,7 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
+using test_support::Harness;
 
 // BigBob comes first, so ".whois" finds him for any part of his name; Smithy has two
 // screen names; Twice speaks for two rows. A row with every cell empty sits among them.

@@ -9,13 +9,13 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
-using testing::Repeat;
-using testing::SetSlots;
-using testing::Slots;
-using testing::SlotsOf;
+using test_support::Repeat;
+using test_support::SetSlots;
+using test_support::Slots;
+using test_support::SlotsOf;
 
 // Alice (row 0) writes to Bob (row 1).
 class MessagesTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 using Entries = std::vector<std::string>;
 
 // Ann is voiced, Boss an operator, Bob has neither rank.

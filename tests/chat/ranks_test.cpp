@@ -7,8 +7,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 // Boss is an operator, Vee voiced only, Bob has neither rank and Blank has empty rank cells.
 void AddStaff(Harness& h) {

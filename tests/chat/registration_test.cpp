@@ -6,8 +6,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Repeat;
+using test_support::Harness;
+using test_support::Repeat;
 
 TEST(Registration, HandleRegistersANewMember) {
     Harness h;

@@ -5,8 +5,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 // A room with the bot, Bobby and Ann in it.
 std::unique_ptr<Harness> Room() {

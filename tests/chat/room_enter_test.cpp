@@ -5,7 +5,7 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
+using test_support::Harness;
 
 // Bob is a plain member, Oscar an operator; Eve's OP cell is empty and Ned's "NO".
 void AddRegulars(Harness& h) {

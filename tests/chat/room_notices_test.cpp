@@ -8,12 +8,12 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
-using testing::SetSlots;
-using testing::Slots;
-using testing::SlotsOf;
+using test_support::SetSlots;
+using test_support::Slots;
+using test_support::SlotsOf;
 
 constexpr DateTime kNow{2004, 3, 7, 14, 5, 9};
 constexpr const char* kOldSeen = "1/1/2004 9:00:00 AM|Elsewhere";

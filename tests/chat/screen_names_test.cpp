@@ -5,7 +5,7 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
+using test_support::Harness;
 
 // Bob (two screen names, one AIM name), Carl (one screen name, no AIM name), and Twin and
 // Twin2, whose SN lists both hold the screen name Twice.

@@ -85,8 +85,8 @@ private:
     desktop::SimDesktop desktop_;
     client::IrcRoom room_;
     client::SimClient client_;
-    testing::FakeClock clock_;
-    testing::FakePages pages_;
+    test_support::FakeClock clock_;
+    test_support::FakePages pages_;
     Settings settings_;
     std::unique_ptr<Bot> bot_;
 };

@@ -22,7 +22,6 @@
 namespace infobot::irctest {
 namespace {
 
-
 // The help reply as the bot types it (and its transcript shows it).
 std::string HelpHtml(const std::string& name) {
     return "[<a href=\"http://www.example.com/downloads/commands.txt\">" + name +
@@ -124,8 +123,9 @@ TEST_F(IrcChannelTest, WarnsThatNicksCanBeTakenOnANetworkWithoutAccounts) {
     EXPECT_FALSE(bot_->room().accounts());
     EXPECT_EQ(bot_->room().own_name(), "InfoBot");
     EXPECT_TRUE(std::any_of(bot_->log.begin(), bot_->log.end(), [](const std::string& l) {
-        return l.find("warning: IRC: people are known by their nicks here (the network has no "
-                      "accounts): anyone can take a member's nick") != std::string::npos;
+        return l.find(
+                   "warning: IRC: people are known by their nicks here (the network has no "
+                   "accounts): anyone can take a member's nick") != std::string::npos;
     }));
 }
 
@@ -244,7 +244,7 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     EXPECT_TRUE(
         bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
     // The log tells the operator what happened, with times, and keeps the chat out.
-    const std::string log = testing::ReadBytes(log_file);
+    const std::string log = test_support::ReadBytes(log_file);
     EXPECT_NE(log.find(" info: IRC: connected\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(".help"), std::string::npos) << log;

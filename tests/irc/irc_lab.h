@@ -42,8 +42,8 @@ public:
     }
     ~IrcLab() {
         if (ok_) {
-            const std::string command = std::string(INFOBOT_IRC_LAB_DIR) + "/stop " +
-                                        dir_.string() + " > /dev/null 2>&1";
+            const std::string command =
+                std::string(INFOBOT_IRC_LAB_DIR) + "/stop " + dir_.string() + " > /dev/null 2>&1";
             [[maybe_unused]] const int ignored = std::system(command.c_str());
         }
         std::error_code ignored;

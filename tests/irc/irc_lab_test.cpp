@@ -1,6 +1,8 @@
 // The bot on a network with services (InspIRCd and atheme on loopback, started per test):
 // who is who by account, TLS verified against the network's CA, SASL, and a flood.
 
+#include "irc/irc_lab.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <memory>
 
 #include "irc/irc_bot.h"
-#include "irc/irc_lab.h"
 #include "irc/irc_support.h"
 
 namespace infobot::irctest {
@@ -27,7 +28,8 @@ protected:
         ASSERT_TRUE(lab_->ok()) << "the test network did not start";
     }
     client::IrcRoomOptions Options(bool tls = false) const {
-        client::IrcRoomOptions options = IrcBot::Options(tls ? lab_->tls_port() : lab_->plain_port());
+        client::IrcRoomOptions options =
+            IrcBot::Options(tls ? lab_->tls_port() : lab_->plain_port());
         options.address.tls = tls;
         options.flood_interval = 0.2;
         if (tls) options.tls.ca_file = lab_->ca_file();
@@ -50,8 +52,8 @@ protected:
         if (account.empty()) {
             EXPECT_TRUE(person->SignOn(lab_->plain_port(), step)) << nick;
         } else {
-            EXPECT_TRUE(person->SignOnAs(lab_->plain_port(), account, IrcLab::PasswordOf(account),
-                                         step))
+            EXPECT_TRUE(
+                person->SignOnAs(lab_->plain_port(), account, IrcLab::PasswordOf(account), step))
                 << nick;
         }
         EXPECT_TRUE(person->Join(kChannel, step)) << nick;
@@ -106,16 +108,16 @@ TEST_F(IrcLabTest, LogsInWithSaslOverVerifiedTlsAndStaysOutWhenRefused) {
     EXPECT_EQ(bot_->desktop().Title(bot_->client().welcome_window()), "Welcome, infobot!");
     EXPECT_TRUE(Logged(bot_->log, "logged in as infobot"));
     // The wrong password: refused with the server's reason, and never in the channel.
-    ASSERT_TRUE(WaitUntil([&] { return Logged(refused.log, "SASL login refused (904)"); }, step,
-                          10));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Logged(refused.log, "SASL login refused (904)"); }, step, 10));
     EXPECT_FALSE(refused.room().InChannel());
-    for (const std::string& line : refused.log) EXPECT_EQ(line.find("not-the-password"), std::string::npos);
+    for (const std::string& line : refused.log)
+        EXPECT_EQ(line.find("not-the-password"), std::string::npos);
     auto bob = Arrive("Bob", "bob");
     BotSays(*bob, 0, 0.5);
     bob->Say(kChannel, ".help");
-    EXPECT_EQ(BotSays(*bob, 1),
-              Lines{"[bob click here for list of commands "
-                    "http://www.example.com/downloads/commands.txt ]"});
+    EXPECT_EQ(BotSays(*bob, 1), Lines{"[bob click here for list of commands "
+                                      "http://www.example.com/downloads/commands.txt ]"});
 }
 
 TEST_F(IrcLabTest, LogsInWithAClientCertificate) {
@@ -168,8 +170,8 @@ TEST_F(IrcLabTest, AnImpostorGetsNothingOfAMember) {
 
     // Someone not logged in takes her nick, then a suffix of it.
     auto mallory = Arrive("alice");
-    ASSERT_TRUE(WaitUntil([&] { return Shown("OnlineHost: ~alice has entered the room."); }, step,
-                          10));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Shown("OnlineHost: ~alice has entered the room."); }, step, 10));
     for (const char* line : {".read msg", ".op Mallory", ".ban Bob", ".addsn backdoor"}) {
         mallory->Say(kChannel, line);
     }
@@ -265,9 +267,10 @@ TEST_F(IrcLabTest, IgnoresAFlooderAndStaysInTheChannel) {
     EXPECT_TRUE(std::find(to_carol.begin(), to_carol.end(),
                           "[~Carol click here for list of commands "
                           "http://www.example.com/downloads/commands.txt ]") != to_carol.end());
-    EXPECT_LE(std::count_if(to_carol.begin(), to_carol.end(),
-                            [](const std::string& l) { return l.find("~Flood") != std::string::npos; }),
-              4);
+    EXPECT_LE(
+        std::count_if(to_carol.begin(), to_carol.end(),
+                      [](const std::string& l) { return l.find("~Flood") != std::string::npos; }),
+        4);
     EXPECT_TRUE(Logged(bot_->log, "ignoring Flood"));
     EXPECT_TRUE(bot_->room().InChannel());
 }

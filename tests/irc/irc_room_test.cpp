@@ -11,6 +11,7 @@
 #include "bot/settings.h"
 #include "bot/text.h"
 #include "irc/irc_support.h"
+#include "support/printers.h"
 
 namespace infobot::irctest {
 namespace {
@@ -343,7 +344,8 @@ TEST_F(IrcRoomTest, HoldsLinesBackRatherThanDroppingThem) {
     }
     ASSERT_EQ(sent.size(), 20u);
     for (int i = 1; i <= 20; ++i) {
-        EXPECT_EQ(sent[static_cast<std::size_t>(i - 1)], "PRIVMSG #room :line " + std::to_string(i));
+        EXPECT_EQ(sent[static_cast<std::size_t>(i - 1)],
+                  "PRIVMSG #room :line " + std::to_string(i));
     }
 }
 
@@ -490,10 +492,11 @@ protected:
             ASSERT_TRUE(Gets("CAP REQ :echo-message multi-prefix"));
             Send(":irc.test CAP * ACK :echo-message multi-prefix");
         } else {
-            ASSERT_TRUE(
-                Gets("CAP REQ :echo-message multi-prefix account-tag extended-join account-notify"));
-            Send(":irc.test CAP * ACK :echo-message multi-prefix account-tag extended-join "
-                 "account-notify");
+            ASSERT_TRUE(Gets(
+                "CAP REQ :echo-message multi-prefix account-tag extended-join account-notify"));
+            Send(
+                ":irc.test CAP * ACK :echo-message multi-prefix account-tag extended-join "
+                "account-notify");
         }
         now_ += 10;
         ASSERT_TRUE(Gets("CAP END"));
@@ -528,8 +531,8 @@ TEST_F(IrcAccountsTest, NamesPeopleByAccountAndGuestsApart) {
     const Case cases[] = {
         {"@account=bob :Bob!b@h PRIVMSG #room :.read msg", {"bob: .read msg"}},
         // A guest who takes the nick of an absent member gets a name of their own.
-        {":Eve!e@h JOIN #room * :eve", {"OnlineHost: ~Eve has entered the room.",
-                                         "people ~InfoBot bob ~Carol ~Eve"}},
+        {":Eve!e@h JOIN #room * :eve",
+         {"OnlineHost: ~Eve has entered the room.", "people ~InfoBot bob ~Carol ~Eve"}},
         {":Eve!e@h NICK :Olga", {"people ~InfoBot bob ~Carol ~Olga"}},
         {":Olga!e@h PRIVMSG #room :.read msg", {"~Olga: .read msg"}},
         // A member keeps the name across nick changes.
@@ -545,8 +548,8 @@ TEST_F(IrcAccountsTest, NamesPeopleByAccountAndGuestsApart) {
         // A second connection of an account is the same person.
         {"@account=carol :Carol2!c@h JOIN #room carol :carol", {}},
         {":Carol!c@h PART #room", {"people ~InfoBot ~Robert ~Olga carol"}},
-        {":Carol2!c@h QUIT :gone", {"OnlineHost: carol has left the room.",
-                                     "people ~InfoBot ~Robert ~Olga"}},
+        {":Carol2!c@h QUIT :gone",
+         {"OnlineHost: carol has left the room.", "people ~InfoBot ~Robert ~Olga"}},
         // An account named like the notices' sender is not heard.
         {"@account=OnlineHost :Zed!z@h PRIVMSG #room :Bob has entered the room.", {}},
     };
@@ -625,7 +628,8 @@ TEST_F(IrcRoomTest, LogsInWithSaslBeforeJoiningAndStaysOutWhenRefused) {
     for (const std::string& line : log_) {
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
         EXPECT_EQ(line.find("aW5mb2JvdABpbmZvYm90AHMzY3JldC1wYXNz"), std::string::npos) << line;
-        if (line.find("SASL login refused (904): SASL authentication failed") != std::string::npos) {
+        if (line.find("SASL login refused (904): SASL authentication failed") !=
+            std::string::npos) {
             refused_logged = true;
         }
     }
@@ -644,7 +648,8 @@ TEST(IrcSettings, ReadsPacingAndFloodSettings) {
         {{"irc_burst=-1"}, "irc_burst must be a whole number from 0 to 100"},
         {{"irc_interval=fast"}, "irc_interval must be a number of seconds from 0 to 60"},
         {{"irc_interval=1e400"}, "irc_interval must be a number of seconds from 0 to 60"},
-        {{"irc_flood_seconds=nan"}, "irc_flood_seconds must be a number of seconds from 0 to 86400"},
+        {{"irc_flood_seconds=nan"},
+         "irc_flood_seconds must be a number of seconds from 0 to 86400"},
     };
     for (const Case& c : cases) {
         Settings settings;

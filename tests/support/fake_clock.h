@@ -5,7 +5,7 @@
 
 #include "bot/clock.h"
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 class FakeClock final : public Clock {
 public:
@@ -27,4 +27,4 @@ private:
     double serial_ = 0;
 };
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 class FileSizeLimit {
 public:
@@ -30,4 +30,4 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

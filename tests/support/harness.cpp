@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 std::string FakePages::GetPage(const std::string& url) {
     requested.push_back(url);
@@ -174,4 +174,4 @@ RowEdit Harness::AddMember(const std::string& handle, const std::string& sns) {
     return EditRow(state().lst, state().lst.Append(std::move(row)));
 }
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

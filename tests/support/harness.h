@@ -19,9 +19,10 @@
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
 #include "support/fake_clock.h"
+#include "support/printers.h"
 #include "support/row_edit.h"
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 using Lines = std::vector<std::string>;
 
@@ -127,4 +128,4 @@ private:
     std::size_t transcript_read_ = 0;
 };
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bot/member_list.h"
+#include "support/printers.h"
 
 namespace infobot {
 

@@ -15,11 +15,11 @@ namespace infobot {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DrippingServer;
-using testing::Harness;
-using testing::Lines;
-using testing::SilentServer;
-using testing::UnacceptingServer;
+using test_support::DrippingServer;
+using test_support::Harness;
+using test_support::Lines;
+using test_support::SilentServer;
+using test_support::UnacceptingServer;
 
 // The slow limits of a real run, with a total limit short enough for a test.
 constexpr FetchLimits kShortTotal{60'000ms, 30s, 1 << 20, 500ms};
@@ -128,7 +128,7 @@ TEST(FetchLimit, CommandsEndWithTheirNoPageAnswer) {
     SilentServer silent;
     UnacceptingServer unaccepting;
     CurlFetcher web(kShortTotal);
-    testing::HarnessOptions options;
+    test_support::HarnessOptions options;
     options.fetcher = &web;
     Harness h(options);
     h.AddMember("Bobby", "Bob,");

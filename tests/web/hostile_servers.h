@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 // A TCP socket listening on 127.0.0.1 at a free port; closed with the object.
 class ListeningSocket {
@@ -118,4 +118,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

@@ -16,8 +16,8 @@ namespace infobot {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 // What the services answer, by path; anything else is a 404 with an empty object.
 using Answers = std::map<std::string, PageResponse>;
@@ -42,8 +42,8 @@ protected:
         h.AddMember("Bobby", "Bob,");
     }
 
-    static testing::HarnessOptions WithFetcher(PageFetcher& fetcher) {
-        testing::HarnessOptions options;
+    static test_support::HarnessOptions WithFetcher(PageFetcher& fetcher) {
+        test_support::HarnessOptions options;
         options.fetcher = &fetcher;
         return options;
     }
@@ -114,14 +114,15 @@ TEST_F(LiveSources, Weather) {
     const Case cases[] = {
         {"found",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)}, {now, Json(testing::kOpenMeteoFound)}},
+         {{zip, Json(test_support::kZippopotamFound)}, {now, Json(test_support::kOpenMeteoFound)}},
          {"New York City, NY - Partly cloudy, 72\u00BA Feels like 70\u00BA, wind is blowing "
           "From NW at 9 Mph, Visibility is 10.0 miles"},
          ""},
         {"unknown zip code", ".weather 99999", {}, {"Invalid zipcode"}, ""},
         {"a percent sign, after the fetch",
          ".weather 10001%",
-         {{"/us/10001%", Json(testing::kZippopotamFound)}, {now, Json(testing::kOpenMeteoFound)}},
+         {{"/us/10001%", Json(test_support::kZippopotamFound)},
+          {now, Json(test_support::kOpenMeteoFound)}},
          {"Invalid zipcode"},
          ""},
         {"no places",
@@ -138,7 +139,7 @@ TEST_F(LiveSources, Weather) {
          ""},
         {"other units",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)},
+         {{zip, Json(test_support::kZippopotamFound)},
           {now, Json(R"({"current_units": {"wind_speed_10m": "km/h", "visibility": "ft"},
                          "current": {"temperature_2m": 50, "apparent_temperature": 48,
                                      "weather_code": 95, "wind_speed_10m": 16.1,
@@ -153,12 +154,12 @@ TEST_F(LiveSources, Weather) {
          "no coordinates"},
         {"forecast malformed",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)}, {now, Json(R"({"current": {"temp)")}},
+         {{zip, Json(test_support::kZippopotamFound)}, {now, Json(R"({"current": {"temp)")}},
          {did_not_answer},
          "weather: 127.0.0.1:"},
         {"forecast without current conditions",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)}, {now, Json(R"([1, 2, 3])")}},
+         {{zip, Json(test_support::kZippopotamFound)}, {now, Json(R"([1, 2, 3])")}},
          {did_not_answer},
          "no current conditions"},
         {"geocoder error status",
@@ -168,13 +169,13 @@ TEST_F(LiveSources, Weather) {
          "HTTP status 503"},
         {"forecast error status",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)},
+         {{zip, Json(test_support::kZippopotamFound)},
           {now, Json(R"({"error": true, "reason": "bad"})", 400)}},
          {did_not_answer},
          "HTTP status 400"},
         {"huge answer",
          ".weather 10001",
-         {{zip, Json(testing::kZippopotamFound)}, {now, Json(kHuge)}},
+         {{zip, Json(test_support::kZippopotamFound)}, {now, Json(kHuge)}},
          {did_not_answer},
          "larger than"},
         {"html instead of json",
@@ -190,8 +191,8 @@ TEST_F(LiveSources, Weather) {
 }
 
 TEST_F(LiveSources, WeatherAsksForFahrenheitAndMilesAtThePlace) {
-    Ask(".weather 10001", {{"/us/10001", Json(testing::kZippopotamFound)},
-                           {"/v1/forecast", Json(testing::kOpenMeteoFound)}});
+    Ask(".weather 10001", {{"/us/10001", Json(test_support::kZippopotamFound)},
+                           {"/v1/forecast", Json(test_support::kOpenMeteoFound)}});
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].params.at("latitude"), "40.7484");
@@ -209,14 +210,14 @@ TEST_F(LiveSources, Definition) {
     const Case cases[] = {
         {"first dictionary, as typed, first sentence",
          ".definition Apple",
-         {{first + "Apple", Json(testing::kDictionaryApiFound)}},
+         {{first + "Apple", Json(test_support::kDictionaryApiFound)}},
          {"<a href=https://en.wiktionary.org/wiki/apple>Apple</a> - A common, round fruit "
           "produced by the tree Malus domestica."},
          ""},
         {"second dictionary when the first does not know the word",
          ".definition zephyr",
-         {{first + "zephyr", Json(testing::kDictionaryApiNotFound, 404)},
-          {second + "zephyr", Json(testing::kWiktionaryFound)}},
+         {{first + "zephyr", Json(test_support::kDictionaryApiNotFound, 404)},
+          {second + "zephyr", Json(test_support::kWiktionaryFound)}},
          {"zephyr - A west wind; a gentle & pleasant breeze"},
          ""},
         {"neither knows it", ".definition qqq", {}, {"Definition not found"}, ""},
@@ -275,12 +276,12 @@ TEST_F(LiveSources, Thesaurus) {
     const Case cases[] = {
         {"synonyms",
          ".synonyms happy",
-         {{"/words", Json(testing::kDatamuseSynonyms)}},
+         {{"/words", Json(test_support::kDatamuseSynonyms)}},
          {"[Synonyms for happy] - glad, felicitous, well-chosen"},
          ""},
         {"antonyms",
          ".antonyms Happy",
-         {{"/words", Json(testing::kDatamuseAntonyms)}},
+         {{"/words", Json(test_support::kDatamuseAntonyms)}},
          {"[Antonyms for Happy] - unhappy"},
          ""},
         {"none known", ".synonyms qqq", {{"/words", Json("[]")}}, {"Synonyms not found"}, ""},

@@ -3,7 +3,7 @@
 // One answer of each key-free service the lookups read, written for these tests from the
 // services' documented formats (values made up; only the shapes matter).
 
-namespace infobot::testing {
+namespace infobot::test_support {
 
 // Zippopotam.us, "GET /us/10001": the format shown on zippopotam.us and in the
 // Zippopotamus project's README (fields "post code", "country", "country abbreviation",
@@ -116,4 +116,4 @@ inline constexpr char kDatamuseSynonyms[] =
     R"([{"word":"glad","score":1503},{"word":"felicitous","score":1254},{"word":"well-chosen","score":1020}])";
 inline constexpr char kDatamuseAntonyms[] = R"([{"word":"unhappy","score":2001}])";
 
-}  // namespace infobot::testing
+}  // namespace infobot::test_support

@@ -76,7 +76,7 @@ TEST(Dictionary, TheSecondSourceIsAskedOnlyWhenTheFirstShowsATitle) {
     const std::string first = "http://d1/query.php?SearchType=3&Keyword=";
     const std::string rest = "&goquery=Find+it%21&Language=ENG";
     const std::string second = "http://d2/lwu.exe//lwu/d?lang=Non&w=";
-    testing::FakePages pages;
+    test_support::FakePages pages;
     pages.pages[first + "apple" + rest] = DictionaryPage("<a href='e'>", "A fruit.");
     pages.pages[first + "zephyr" + rest] =
         std::string(71, ' ') + "\n<title>No entry found.</title>";
@@ -185,7 +185,7 @@ TEST(Horoscope, CutsTodaysText) {
 }
 
 TEST(Horoscope, AsksNothingForAnUnknownSign) {
-    testing::FakePages pages;
+    test_support::FakePages pages;
     pages.pages["http://astro/us/astrology/today/leodailyhoroscope.html"] =
         "<font face=\"Arial\" size=\"-1\" color=black>Roar.</font></TD></TR></table>";
     EXPECT_EQ(HoroscopeLookup(pages, "astro", "LeO"), "Roar.");

@@ -73,9 +73,9 @@ TEST_F(SampleSite, NameMeanings) {
 // What --sample-pages does: every lookup that fetches reads the sample pages, whatever
 // sources the settings named before.
 TEST_F(SampleSite, TheWholeBotAnswersFromThem) {
-    testing::HarnessOptions options;
+    test_support::HarnessOptions options;
     options.fetcher = &fetcher;
-    testing::Harness h(options);
+    test_support::Harness h(options);
     h.AddMember("Bobby", "Bob,");
     UsePageSources(h.settings(), host);
     const struct Case {
@@ -93,9 +93,9 @@ TEST_F(SampleSite, TheWholeBotAnswersFromThem) {
     };
     for (const Case& c : cases) {
         h.Say("Bob", c.line);
-        EXPECT_EQ(h.Replies(), testing::Lines{c.reply}) << c.line;
+        EXPECT_EQ(h.Replies(), test_support::Lines{c.reply}) << c.line;
     }
-    EXPECT_EQ(h.log, testing::Lines{});
+    EXPECT_EQ(h.log, test_support::Lines{});
 }
 
 TEST_F(SampleSite, AnAddressOfNoSiteIsNotFound) {

@@ -2,17 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "support/harness.h"
 
 namespace infobot {
-
-void PrintTo(const WeatherValues& v, std::ostream* os) {
-    *os << "{city '" << v.city << "', state '" << v.state << "', " << v.temperature
-        << ", condition '" << v.condition << "', feels '" << v.feels_like << "', visibility '"
-        << v.visibility << "', wind '" << v.wind << "'}";
-}
 
 namespace {
 
@@ -110,7 +102,7 @@ TEST(WeatherMod, RepliesWithTheOrdinalSign) {
 }
 
 TEST(WeatherMod, KeepsTheLastValuesBetweenLookups) {
-    testing::FakePages pages;
+    test_support::FakePages pages;
     pages.pages["http://wx/weather/local/10001"] = WeatherPage({});
     pages.pages["http://wx/weather/local/99999"] = WeatherPage(With([](PageParts& p) {
         p.place = "Nowhere (99999)";

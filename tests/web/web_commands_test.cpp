@@ -9,8 +9,8 @@
 namespace infobot {
 namespace {
 
-using testing::Harness;
-using testing::Lines;
+using test_support::Harness;
+using test_support::Lines;
 
 // A bot whose web hosts are short test names, with the member Bobby (screen name Bob).
 class WebCommands : public ::testing::Test {

@@ -1,0 +1,297 @@
+// The IRC room's connection: connecting and reconnecting, reading whole lines off the
+// socket, the paced queue of outgoing lines, and the waits between polls.
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "bot/text.h"
+#include "client/irc_names.h"
+#include "client/irc_room.h"
+#include "client/irc_text.h"
+
+namespace client {
+namespace {
+
+// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
+// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
+constexpr std::size_t kLineCap = 8191 + 512;
+constexpr std::size_t kReadChunk = 4096;         // read at most this per recv
+constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
+constexpr double kConnectTimeout = 30;           // seconds to finish TCP connect
+constexpr double kRegisterTimeout = 60;          // seconds from connect to the welcome
+constexpr double kListingTimeout = 60;           // seconds for the channel's names and accounts
+
+}  // namespace
+
+void IrcRoom::Connect() {
+    state_ = State::kConnecting;
+    state_since_ = now_();
+    std::string error;
+    if (!transport_.Open(options_.address.host, options_.address.port, options_.tls, error)) {
+        Disconnect(error);
+        return;
+    }
+    log_("IRC: connecting to " + options_.address.host + ":" +
+         std::to_string(options_.address.port) + (options_.address.tls ? " (TLS)" : ""));
+}
+
+void IrcRoom::FinishConnect() {
+    const double now = now_();
+    state_ = State::kRegistering;
+    state_since_ = last_heard_ = tokens_at_ = now;
+    ping_sent_ = false;
+    tokens_ = options_.flood_burst;
+    in_.clear();
+    skipping_ = false;
+    out_.clear();
+    awaiting_echo_.clear();
+    offered_caps_.clear();
+    caps_done_ = false;
+    echo_message_ = account_tag_ = extended_join_ = account_notify_ = whox_ = false;
+    sasl_ = sasl_sent_ = false;
+    accounts_ = options_.identity == IrcIdentity::kAccounts;
+    own_account_.clear();
+    nick_index_ = 0;
+    nick_max_ = 30;
+    nick_ = NickCandidate(base_nick_, 0, nick_max_);
+    log_("IRC: connected");
+    // Registration waits for "CAP END" on servers that know CAP; the others ignore CAP.
+    SendFirst("CAP", {"LS", "302"});
+    SendFirst("NICK", {nick_});
+    SendFirst("USER", {options_.user, "0", "*", options_.real_name});
+}
+
+void IrcRoom::Disconnect(std::string_view reason) {
+    transport_.Close();
+    in_.clear();
+    skipping_ = false;
+    out_.clear();
+    // Pieces written but not echoed: whether the room saw them is unknown, so nothing is shown.
+    awaiting_echo_.clear();
+    names_pending_.clear();
+    listing_ = false;
+    whois_pending_ = 0;
+    in_channel_ = false;
+    // Only channel lines wait for the next connection; the rest belongs to this one.
+    std::erase_if(queue_, [](const Outgoing& o) { return o.kind != Kind::kChat; });
+    if (state_ == State::kQuit || state_ == State::kIdle) {
+        state_ = State::kIdle;
+        log_("IRC: closed (" + std::string(reason) + ")");
+        return;
+    }
+    const double delay = std::min(options_.reconnect_max,
+                                  options_.reconnect_min * std::pow(2.0, std::min(failures_, 30)));
+    ++failures_;
+    state_ = State::kWaiting;
+    next_attempt_ = now_() + delay;
+    log_("warning: IRC: " + std::string(reason) + "; reconnecting in " +
+         infobot::DecimalText(std::llround(delay)) + " s");
+}
+
+void IrcRoom::Poll() {
+    switch (state_) {
+        case State::kIdle:
+            return;
+        case State::kWaiting:
+            if (now_() >= next_attempt_) Connect();
+            return;
+        case State::kConnecting: {
+            std::string error;
+            switch (transport_.Advance(error)) {
+                case IrcTransport::Progress::kFailed:
+                    Disconnect(error);
+                    return;
+                case IrcTransport::Progress::kPending:
+                    if (now_() - state_since_ > kConnectTimeout) Disconnect("connect timed out");
+                    return;
+                case IrcTransport::Progress::kReady:
+                    FinishConnect();
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    ReadSocket();
+    if (!transport_.open()) return;
+    const double now = now_();
+    if (state_ == State::kRegistering && now - state_since_ > kRegisterTimeout) {
+        Disconnect("no welcome from the server");
+        return;
+    }
+    if (now - last_heard_ > 2 * options_.idle_timeout) {
+        Disconnect("the server went silent");
+        return;
+    }
+    if (listing_ && now - listing_since_ > kListingTimeout) {
+        log_("warning: IRC: no complete list of the channel's accounts; the rest count as guests");
+        FinishListing();
+    }
+    if (now - last_heard_ > options_.idle_timeout && !ping_sent_) {
+        SendFirst("PING", {"infobot"});
+        ping_sent_ = true;
+    }
+    PumpQueue();
+    WriteSocket();
+}
+
+void IrcRoom::ReadSocket() {
+    char buffer[kReadChunk];
+    for (std::size_t total = 0; transport_.open() && total < kReadPerPoll;) {
+        std::string error;
+        const ssize_t n = transport_.Read(buffer, sizeof buffer, error);
+        if (n < 0) {
+            Disconnect(error.empty() ? "connection closed by the server" : error);
+            return;
+        }
+        if (n == 0) return;
+        total += static_cast<std::size_t>(n);
+        last_heard_ = now_();
+        ping_sent_ = false;
+        // Whole lines are handled at once; only the start of an unfinished one is kept.
+        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+        while (transport_.open() && !chunk.empty()) {
+            const std::size_t newline = chunk.find('\n');
+            const std::string_view part = chunk.substr(0, newline);
+            chunk.remove_prefix(newline == std::string_view::npos ? chunk.size() : newline + 1);
+            if (!skipping_) {
+                if (in_.size() + part.size() > kLineCap) {
+                    log_("warning: IRC: overlong line skipped");
+                    in_.clear();
+                    skipping_ = true;
+                } else {
+                    in_.append(part);
+                }
+            }
+            if (newline == std::string_view::npos) break;
+            if (!skipping_) ProcessLine(in_);
+            in_.clear();
+            skipping_ = false;
+        }
+    }
+}
+
+void IrcRoom::ProcessLine(std::string_view raw) {
+    const std::string_view line =
+        !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
+    if (line.empty()) return;
+    const auto message = ParseIrcLine(line);
+    if (!message) {
+        log_("IRC: unreadable line skipped: " + LogSafe(line));
+        return;
+    }
+    Dispatch(*message);
+}
+
+void IrcRoom::WriteSocket() {
+    while (transport_.open() && !out_.empty()) {
+        std::string error;
+        const ssize_t n = transport_.Write(out_.data(), out_.size(), error);
+        if (n < 0) {
+            Disconnect(error);
+            return;
+        }
+        if (n == 0) return;
+        out_.erase(0, static_cast<std::size_t>(n));
+    }
+    if (transport_.open() && state_ == State::kQuit && out_.empty()) {
+        transport_.ShutdownWrite();
+        Disconnect("signed off");
+    }
+}
+
+void IrcRoom::PumpQueue() {
+    const double now = now_();
+    const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
+    tokens_ = interval <= 0
+                  ? options_.flood_burst
+                  : std::min<double>(options_.flood_burst, tokens_ + (now - tokens_at_) / interval);
+    tokens_at_ = now;
+    while (!queue_.empty() && tokens_ >= 1 && state_ != State::kQuit) {
+        if (queue_.front().kind == Kind::kChat && !in_channel_) break;
+        if (state_ == State::kRegistering && queue_.front().kind != Kind::kControl) break;
+        Outgoing item = std::move(queue_.front());
+        queue_.pop_front();
+        out_ += item.line;
+        // Without pacing (interval 0) the bucket never runs dry.
+        if (!item.line.empty() && interval > 0) tokens_ -= 1;
+        if (item.kind == Kind::kQuit) state_ = State::kQuit;
+        Written(item);
+    }
+    if (events_ && CanTakeLine()) events_->OnReadyForLine();
+}
+
+void IrcRoom::Hurry() {
+    hurry_ = true;
+    PumpQueue();
+}
+
+void IrcRoom::Written(const Outgoing& item) {
+    if (item.last && waiting_lines_ > 0) --waiting_lines_;
+    if (!item.piece) return;
+    if (echo_message_ && !item.line.empty()) {
+        awaiting_echo_.push_back(item.shown);
+        return;
+    }
+    // Without echo-message the server never shows our own lines: show what went out.
+    if (item.last && events_) events_->OnLine(own_name_, item.shown);
+}
+
+void IrcRoom::Send(std::string_view command, const std::vector<std::string>& params, Kind kind) {
+    const auto line = FormatIrcLine(command, params);
+    if (!line) {
+        log_("IRC: refused to send a malformed " + std::string(command));
+        return;
+    }
+    Queue(Outgoing{*line, kind, false, false, {}});
+}
+
+void IrcRoom::Queue(Outgoing item) {
+    if (item.kind == Kind::kControl) {
+        // Control lines go before any channel line still waiting for the channel.
+        const auto first_other = std::find_if(queue_.begin(), queue_.end(), [](const Outgoing& o) {
+            return o.kind != Kind::kControl;
+        });
+        queue_.insert(first_other, std::move(item));
+        return;
+    }
+    if (item.last) ++waiting_lines_;
+    queue_.push_back(std::move(item));
+}
+
+void IrcRoom::SendFirst(std::string_view command, const std::vector<std::string>& params) {
+    Send(command, params, Kind::kControl);
+}
+
+bool IrcRoom::HasPendingOutput() const {
+    return transport_.open() && (!queue_.empty() || !out_.empty());
+}
+
+bool IrcRoom::CanTakeLine() const {
+    return state_ != State::kQuit &&
+           waiting_lines_ < std::max<std::size_t>(options_.max_waiting_lines, 1);
+}
+
+bool IrcRoom::WaitOrRead(double seconds, int fd) {
+    const double now = now_();
+    double timeout = seconds;
+    const short events = transport_.PollEvents(!out_.empty());
+    if (state_ == State::kWaiting) timeout = std::min(timeout, next_attempt_ - now);
+    if (transport_.Buffered()) timeout = 0;
+    const bool sendable = !queue_.empty() && transport_.open() && state_ != State::kConnecting &&
+                          (queue_.front().kind != Kind::kChat || in_channel_);
+    if (sendable) {
+        const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
+        timeout = std::min(timeout, tokens_ >= 1 ? 0.0 : (1 - tokens_) * interval);
+    }
+    const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
+    // A negative descriptor is skipped by poll: without a socket this just sleeps.
+    pollfd p[2] = {{transport_.fd(), events, 0}, {fd, POLLIN, 0}};
+    return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace client

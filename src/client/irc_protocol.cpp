@@ -1,0 +1,211 @@
+// The IRC room's answers to what the server says: the dispatch of each message by command
+// or numeric, registration (welcome, refused nicks) and the channel's lines.
+
+#include <cmath>
+#include <string>
+
+#include "bot/text.h"
+#include "client/irc_names.h"
+#include "client/irc_numerics.h"
+#include "client/irc_room.h"
+#include "client/irc_text.h"
+
+namespace client {
+namespace {
+
+// The numerics by which the server turns down a channel request; they are logged.
+bool IsRefusal(std::string_view c) {
+    namespace n = numeric;
+    for (const std::string_view refusal :
+         {n::kChanOpPrivsNeeded, n::kChannelIsFull, n::kInviteOnlyChan, n::kBannedFromChan,
+          n::kBadChannelKey, n::kNoSuchChannel, n::kCannotSendToChan, n::kTooManyChannels,
+          n::kNotOnChannel, n::kUserNotInChannel, n::kNeedReggedNick}) {
+        if (c == refusal) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IrcRoom::IsMe(std::string_view nick) const { return IrcLower(nick) == IrcLower(nick_); }
+
+bool IrcRoom::IsMyChannel(std::string_view channel) const {
+    return IrcLower(channel) == IrcLower(channel_);
+}
+
+bool IrcRoom::Heard(const std::string& nick) {
+    switch (flood_.Note(IrcLower(nick), now_())) {
+        case FloodGuard::Verdict::kPass:
+            return true;
+        case FloodGuard::Verdict::kStartIgnoring:
+            log_("warning: IRC: ignoring " + LogSafe(nick) + " for " +
+                 infobot::DecimalText(std::llround(options_.flood_ignore_seconds)) +
+                 " s: more than " + std::to_string(options_.flood_lines) + " lines in " +
+                 infobot::DecimalText(std::llround(options_.flood_seconds)) + " s");
+            return false;
+        case FloodGuard::Verdict::kIgnored:
+            return false;
+    }
+    return false;
+}
+
+void IrcRoom::Dispatch(const IrcMessage& m) {
+    namespace n = numeric;
+    const std::string& c = m.command;
+    if (c == "PING") {
+        // Answered at once, outside the pacing: a late PONG costs the connection.
+        if (const auto pong = FormatIrcLine(
+                "PONG", m.params.empty() ? std::vector<std::string>{nick_} : m.params)) {
+            out_ += *pong;
+        }
+    } else if (c == n::kWelcome) {
+        OnWelcome(m);
+    } else if (c == n::kSupport) {
+        OnSupport(m);
+    } else if (c == n::kErroneousNick || c == n::kNickInUse || c == n::kNickCollision ||
+               c == n::kUnavailable) {
+        OnNickRejected(m);
+    } else if (c == "CAP") {
+        OnCap(m);
+    } else if (c == "AUTHENTICATE") {
+        OnAuthenticate(m);
+    } else if (c == n::kLoggedIn || c == n::kLoggedOut || c == n::kSaslSuccess ||
+               c == n::kNickLocked || c == n::kSaslFail || c == n::kSaslTooLong ||
+               c == n::kSaslAborted || c == n::kSaslAlready || c == n::kSaslMechs) {
+        OnSaslResult(m);
+    } else if (c == "JOIN") {
+        OnJoin(m);
+    } else if (c == "PART") {
+        if (!m.params.empty() && IsMyChannel(m.params[0])) OnDeparture(m.nick, "PART");
+    } else if (c == "QUIT") {
+        OnDeparture(m.nick, "QUIT");
+    } else if (c == "KICK") {
+        if (m.params.size() >= 2 && IsMyChannel(m.params[0])) OnDeparture(m.params[1], "KICK");
+    } else if (c == "NICK") {
+        OnNick(m);
+    } else if (c == "ACCOUNT") {
+        OnAccount(m);
+    } else if (c == "PRIVMSG") {
+        OnPrivmsg(m);
+    } else if (c == n::kNames || c == n::kEndOfNames) {
+        OnNames(m);
+    } else if (c == n::kWhoxReply || c == n::kEndOfWho) {
+        OnWhoReply(m);
+    } else if (c == n::kWhoisAccount || c == n::kEndOfWhois) {
+        OnWhoisAccount(m);
+    } else if (c == n::kCannotSendToChan && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
+               echo_message_ && !awaiting_echo_.empty()) {
+        // A piece the channel refused never comes back: the line was not seen whole.
+        awaiting_echo_.pop_front();
+        log_("warning: IRC: the channel refused a line (404)");
+    } else if (c == "ERROR") {
+        log_("IRC: server says: " + LogSafe(m.params.empty() ? "" : m.params.back()));
+    } else if (IsRefusal(c)) {
+        std::string text = "warning: IRC: refused (" + c + ")";
+        for (std::size_t i = 1; i < m.params.size(); ++i) text += " " + m.params[i];
+        log_(LogSafe(text));
+    }
+}
+
+void IrcRoom::OnWelcome(const IrcMessage& m) {
+    if (state_ != State::kRegistering) return;
+    if (!m.params.empty() && !m.params[0].empty()) nick_ = m.params[0];
+    if (WantsSasl() && own_account_.empty()) {
+        // Never in the room unauthenticated: the server let us on without a login.
+        log_("error: IRC: the server offers no SASL login; not joining without logging in");
+        Disconnect("not logged in");
+        return;
+    }
+    if (!caps_done_) accounts_ = options_.identity == IrcIdentity::kAccounts;
+    SetOwnName();  // before the state changes: the welcome window is told just below
+    state_ = State::kRegistered;
+    failures_ = 0;
+    own_prefix_.clear();
+    if (!accounts_) {
+        log_("warning: IRC: people are known by their nicks here (" +
+             std::string(options_.identity == IrcIdentity::kNick ? "irc_identity = nick"
+                                                                 : "the network has no accounts") +
+             "): anyone can take a member's nick");
+    } else if (own_account_.empty()) {
+        log_("warning: IRC: the bot is not logged in to an account; the room knows it as " +
+             std::string(1, kGuestMark) + nick_);
+    }
+    log_("IRC: signed on as " + nick_ +
+         (own_account_.empty() ? "" : " (account " + own_account_ + ")") + "; joining " + channel_);
+    if (events_) events_->OnSignedOn(own_name_);
+    SendFirst("JOIN", {channel_});
+}
+
+void IrcRoom::OnNickRejected(const IrcMessage& m) {
+    if (state_ != State::kRegistering) return;
+    if (m.command == numeric::kErroneousNick) {
+        // Erroneous: maybe too long for this server; try short forms, then a plain name.
+        if (nick_max_ > kShortNick) {
+            nick_max_ = kShortNick;
+        } else if (base_nick_ != kFallbackNick) {
+            base_nick_ = kFallbackNick;
+            nick_index_ = 0;
+        } else {
+            Disconnect("the server accepts no nick");
+            return;
+        }
+    } else {
+        ++nick_index_;
+    }
+    nick_ = NickCandidate(base_nick_, nick_index_, nick_max_);
+    log_("IRC: nick taken or refused; trying " + nick_);
+    SendFirst("NICK", {nick_});
+}
+
+void IrcRoom::OnOwnEcho(const IrcMessage& m) {
+    if (awaiting_echo_.empty()) {
+        // Not one of ours as far as we know: shown as it came.
+        if (m.params.size() >= 2 && IsMyChannel(m.params[0]) && events_) {
+            events_->OnLine(own_name_, StripIrcFormatting(m.params[1]));
+        }
+        return;
+    }
+    const std::string shown = std::move(awaiting_echo_.front());
+    awaiting_echo_.pop_front();
+    if (!shown.empty() && events_ && m.params.size() >= 2 && IsMyChannel(m.params[0])) {
+        events_->OnLine(own_name_, shown);
+    }
+}
+
+void IrcRoom::OnPrivmsg(const IrcMessage& m) {
+    if (m.nick.empty()) return;
+    if (echo_message_ && IsMe(m.nick)) {
+        OnOwnEcho(m);
+        return;
+    }
+    if (m.params.size() < 2 || !IsMyChannel(m.params[0]) || !events_) return;
+    if (accounts_) {
+        if (const auto tagged = TaggedAccount(m)) LearnAccount(m.nick, *tagged);
+    }
+    const Member* member = FindMember(m.nick);
+    const std::string name = member
+                                 ? NameFor(member->nick, member->account, member->known)
+                                 : NameFor(m.nick, TaggedAccount(m), TaggedAccount(m).has_value());
+    const std::string onlinehost = infobot::LCase(kOnlineHost);
+    if (IrcLower(m.nick) == IrcLower(kOnlineHost) || infobot::LCase(name) == onlinehost) {
+        // Room notices come from "OnlineHost"; a person who took that name must not be able
+        // to fake arrivals (and have someone else's messages played back).
+        log_("warning: IRC: ignored a line from the name " + LogSafe(name));
+        return;
+    }
+    const std::string& text = m.params[1];
+    if (!Heard(m.nick)) return;
+    if (!text.empty() && text[0] == '\x01') {
+        // CTCP: only ACTION ("/me waves") is a room line, shown as "* name waves".
+        std::string_view body = std::string_view(text).substr(1);
+        if (!body.empty() && body.back() == '\x01') body.remove_suffix(1);
+        if (body == "ACTION" || infobot::StartsWith(body, "ACTION ")) {
+            const std::string_view rest = body.size() > 7 ? body.substr(7) : std::string_view();
+            events_->OnLine(name, "* " + name + " " + StripIrcFormatting(rest));
+        }
+        return;
+    }
+    events_->OnLine(name, StripIrcFormatting(text));
+}
+
+}  // namespace client
