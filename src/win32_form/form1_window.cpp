@@ -43,7 +43,7 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     if (form == nullptr || form->hwnd() != window) {
         return DefWindowProcW(window, message, wparam, lparam);
     }
-    return form->Handle(message, wparam, lparam);
+    return form->OnMessage(message, wparam, lparam);
 }
 
 void RegisterFormClass(HINSTANCE instance) {
@@ -261,7 +261,8 @@ void Form1Window::EditRecord(std::size_t row) {
     Refresh();
 }
 
-std::intptr_t Form1Window::Handle(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+std::intptr_t Form1Window::OnMessage(unsigned message, std::uintptr_t wparam,
+                                     std::intptr_t lparam) {
     switch (message) {
         case WM_COMMAND:
             Command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));

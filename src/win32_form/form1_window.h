@@ -89,7 +89,7 @@ public:
     void ListReplaced(ListId list) override;
 
     // Answers one message to the window (its window procedure passes them on).
-    std::intptr_t Handle(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    std::intptr_t OnMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 
 private:
     void Build();
