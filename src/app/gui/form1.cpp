@@ -232,8 +232,8 @@ void Form1::Refresh() {
 void Form1::WidenColumns(int first, int last) {
     // A screenful at most, whatever the view says: a refresh must not walk the table.
     constexpr int kMostRows = 64;
-    // Wider than this, a column would push the others out of sight; the tooltip-less cell is
-    // then cut, and the record editor shows it whole.
+    // Wider than this, a column would push the others out of sight: such a cell is cut, and
+    // the record editor shows it whole.
     constexpr int kWidest = 420;
     const int rows = static_cast<int>(state_.lst.size());
     last = std::min({last, rows - 1, first + kMostRows});
