@@ -89,7 +89,8 @@ FileStatus ReadText(const fs::path& path, std::string& text) {
     std::string bytes;
     FileStatus status = ReadBytes(path, bytes);
     if (!status) return status;
-    text = DecodeText(bytes);
+    // Valid UTF-8 (the usual case) is taken as it is, without a second copy.
+    text = IsValidUtf8(bytes) ? std::move(bytes) : DecodeWindows1252(bytes);
     if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
     return status;
 }

@@ -1,7 +1,7 @@
 #include "bot/member_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 #include "bot/member_list.h"
 #include "bot/sorted_list.h"
@@ -10,17 +10,65 @@
 namespace infobot {
 namespace {
 
-std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+constexpr std::uint32_t kHashSeed = 2166136261U;
 
-// Calls visit with each entry of an encoded name list (the pieces that end in a comma),
-// lower-cased without blanks; entries with nothing but blanks name nobody and are skipped.
+std::uint32_t HashByte(std::uint32_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+}
+
+std::uint32_t HashOf(std::string_view text) {
+    std::uint32_t hash = kHashSeed;
+    for (const char c : text) hash = HashByte(hash, c);
+    return hash;
+}
+
+// The slot where a hash's probe run starts: the hash's bits mixed, so that names that
+// differ only in their last characters still spread over the whole array.
+std::size_t Home(std::uint32_t hash, std::size_t mask) {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+bool IsAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Sets hash to the hash of entry lower-cased without blanks, as HashOf of that text gives
+// it, without building the text when entry is ASCII; false when nothing but blanks is left.
+bool KeyHash(std::string_view entry, std::uint32_t& hash) {
+    std::uint32_t h = kHashSeed;
+    std::size_t kept = 0;
+    for (const char c : entry) {
+        if (c == ' ') continue;
+        if (!IsAsciiByte(c)) {
+            const std::string key = LCase(StripSpaces(entry));
+            hash = HashOf(key);
+            return !key.empty();
+        }
+        h = HashByte(h, LowerAscii(c));
+        ++kept;
+    }
+    hash = h;
+    return kept > 0;
+}
+
+// HashOf the handle lower-cased, blanks kept.
+std::uint32_t HandleHash(std::string_view handle) {
+    std::uint32_t h = kHashSeed;
+    for (const char c : handle) {
+        if (!IsAsciiByte(c)) return HashOf(LCase(handle));
+        h = HashByte(h, LowerAscii(c));
+    }
+    return h;
+}
+
+// Calls visit with the key hash of each entry of an encoded name list (the pieces that end
+// in a comma); entries with nothing but blanks name nobody and are skipped.
 template <typename Visit>
 void ForEachEntry(std::string_view list, Visit&& visit) {
     std::size_t start = 0;
     for (std::size_t comma = list.find(','); comma != std::string_view::npos;
          start = comma + 1, comma = list.find(',', start)) {
-        const std::string key = LCase(StripSpaces(list.substr(start, comma - start)));
-        if (!key.empty()) visit(key);
+        std::uint32_t hash = 0;
+        if (KeyHash(list.substr(start, comma - start), hash)) visit(hash);
     }
 }
 
@@ -28,18 +76,71 @@ long long Commas(std::string_view cell) { return std::count(cell.begin(), cell.e
 
 int RankCount(std::string_view cell) { return CharCount(cell) > 2 ? 1 : 0; }
 
-void EraseOne(std::unordered_multimap<std::uint64_t, std::uint32_t>& map, std::uint64_t hash,
-              std::uint32_t row) {
-    const auto [first, last] = map.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == row) {
-            map.erase(it);
+}  // namespace
+
+void MemberIndex::RowMap::Clear() {
+    slots_.clear();
+    live_ = taken_ = 0;
+}
+
+void MemberIndex::RowMap::Reserve(std::size_t filings) {
+    if ((live_ + filings) * 2 > slots_.size()) Grow(live_ + filings);
+}
+
+void MemberIndex::RowMap::Grow(std::size_t filings) {
+    // At most half full after growing, so that probe runs stay short.
+    std::size_t size = 16;
+    while (size < filings * 2) size *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size, Slot{0, kFree}));
+    live_ = taken_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.row < kGone) Add(slot.hash, slot.row);
+    }
+}
+
+void MemberIndex::RowMap::Add(std::uint32_t hash, std::uint32_t row) {
+    // Past seven tenths full (gone slots included) probe runs grow long: grow or sweep.
+    if ((taken_ + 1) * 10 > slots_.size() * 7) Grow(live_ + 1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.row == kFree) ++taken_;
+        if (slot.row == kFree || slot.row == kGone) {
+            slot = {hash, row};
+            ++live_;
             return;
         }
     }
 }
 
-}  // namespace
+void MemberIndex::RowMap::Remove(std::uint32_t hash, std::uint32_t row) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(hash, mask); slots_[i].row != kFree; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.hash == hash && slot.row == row) {
+            slot.row = kGone;
+            --live_;
+            return;
+        }
+    }
+}
+
+template <typename Visit>
+void MemberIndex::RowMap::ForEach(std::uint32_t hash, Visit&& visit) const {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(hash, mask); slots_[i].row != kFree; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == hash && slot.row < kGone) visit(static_cast<std::size_t>(slot.row));
+    }
+}
+
+void MemberIndex::RowMap::CloseGap(std::uint32_t row) {
+    for (Slot& slot : slots_) {
+        if (slot.row > row && slot.row < kGone) --slot.row;
+    }
+}
 
 MemberIndex::MemberIndex(const MemberList& rows, const SortedList& banned)
     : rows_(rows), banned_(banned) {
@@ -53,8 +154,13 @@ void MemberIndex::Rebuild() {
 
 void MemberIndex::RebuildRows() {
     sns_ = aims_ = voiced_ = oped_ = 0;
-    by_key_.clear();
-    by_handle_.clear();
+    by_key_.Clear();
+    by_handle_.Clear();
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        keys += static_cast<std::size_t>(Commas(rows_[i][kSNs]));
+    by_key_.Reserve(keys);
+    by_handle_.Reserve(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) AddRow(i, rows_[i]);
 }
 
@@ -74,18 +180,18 @@ void MemberIndex::CountRow(const MemberRow& cells, int sign) {
 void MemberIndex::IndexCell(std::size_t row, Column column, std::string_view cell, bool add) {
     const auto at = static_cast<std::uint32_t>(row);
     if (column == kSNs) {
-        ForEachEntry(cell, [&](const std::string& key) {
+        ForEachEntry(cell, [&](std::uint32_t hash) {
             if (add)
-                by_key_.emplace(HashOf(key), at);
+                by_key_.Add(hash, at);
             else
-                EraseOne(by_key_, HashOf(key), at);
+                by_key_.Remove(hash, at);
         });
     } else if (column == kHandle) {
-        const std::uint64_t hash = HashOf(LCase(cell));
+        const std::uint32_t hash = HandleHash(cell);
         if (add)
-            by_handle_.emplace(hash, at);
+            by_handle_.Add(hash, at);
         else
-            EraseOne(by_handle_, hash, at);
+            by_handle_.Remove(hash, at);
     }
 }
 
@@ -145,11 +251,8 @@ void MemberIndex::RowErased(std::size_t row, const MemberRow& erased) {
     IndexCell(row, kHandle, erased[kHandle], false);
     if (row >= rows_.size()) return;  // it was the last row
     // The rows after it moved up by one, as they did in the table: one pass, like the erase.
-    for (RowMap* map : {&by_key_, &by_handle_}) {
-        for (auto& entry : *map) {
-            if (entry.second > row) --entry.second;
-        }
-    }
+    by_key_.CloseGap(static_cast<std::uint32_t>(row));
+    by_handle_.CloseGap(static_cast<std::uint32_t>(row));
 }
 
 void MemberIndex::TableReplaced() { RebuildRows(); }
@@ -180,12 +283,10 @@ std::optional<std::size_t> MemberIndex::FirstRowOfSender(std::string_view screen
     if (key.empty()) return std::nullopt;
     const SenderKey sender(screen_name);
     std::optional<std::size_t> first;
-    const auto [begin, end] = by_key_.equal_range(HashOf(key));
-    for (auto it = begin; it != end; ++it) {
-        const std::size_t row = it->second;
-        if (row < from || row >= rows_.size() || (first && row >= *first)) continue;
+    by_key_.ForEach(HashOf(key), [&](std::size_t row) {
+        if (row < from || row >= rows_.size() || (first && row >= *first)) return;
         if (sender.Matches(rows_[row])) first = row;
-    }
+    });
     return first;
 }
 
@@ -194,11 +295,9 @@ std::vector<std::size_t> MemberIndex::RowsOfSender(std::string_view screen_name)
     if (key.empty()) return {};
     const SenderKey sender(screen_name);
     std::vector<std::size_t> rows;
-    const auto [begin, end] = by_key_.equal_range(HashOf(key));
-    for (auto it = begin; it != end; ++it) {
-        if (it->second < rows_.size() && sender.Matches(rows_[it->second]))
-            rows.push_back(it->second);
-    }
+    by_key_.ForEach(HashOf(key), [&](std::size_t row) {
+        if (row < rows_.size() && sender.Matches(rows_[row])) rows.push_back(row);
+    });
     std::sort(rows.begin(), rows.end());
     // A row whose list names the key twice is filed twice.
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -208,12 +307,10 @@ std::vector<std::size_t> MemberIndex::RowsOfSender(std::string_view screen_name)
 std::optional<std::size_t> MemberIndex::RowByHandle(std::string_view handle) const {
     const std::string wanted = LCase(handle);
     std::optional<std::size_t> first;
-    const auto [begin, end] = by_handle_.equal_range(HashOf(wanted));
-    for (auto it = begin; it != end; ++it) {
-        const std::size_t row = it->second;
-        if (row >= rows_.size() || (first && row >= *first)) continue;
-        if (LCase(rows_[row][kHandle]) == wanted) first = row;
-    }
+    by_handle_.ForEach(HashOf(wanted), [&](std::size_t row) {
+        if (row >= rows_.size() || (first && row >= *first)) return;
+        if (EqualsNoCase(rows_[row][kHandle], handle)) first = row;
+    });
     return first;
 }
 

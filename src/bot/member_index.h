@@ -61,7 +61,35 @@ public:
     void ListReplaced(ListId list) override;
 
 private:
-    using RowMap = std::unordered_multimap<std::uint64_t, std::uint32_t>;
+    // Rows filed under a 32-bit hash: open addressing over one flat array, 8 bytes a
+    // filing, so a table of 100,000 members costs a few megabytes and no node per key.
+    class RowMap {
+    public:
+        void Clear();
+        void Reserve(std::size_t filings);
+        void Add(std::uint32_t hash, std::uint32_t row);
+        // Removes one filing of row under hash, if there is one.
+        void Remove(std::uint32_t hash, std::uint32_t row);
+        // Calls visit with every row filed under hash, in no particular order.
+        template <typename Visit>
+        void ForEach(std::uint32_t hash, Visit&& visit) const;
+        // Every row after row moves up by one, as the table's rows do when row is erased.
+        void CloseGap(std::uint32_t row);
+
+    private:
+        struct Slot {
+            std::uint32_t hash;
+            std::uint32_t row;  // kFree or kGone when no row is filed here
+        };
+        static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+        static constexpr std::uint32_t kGone = 0xFFFFFFFE;
+
+        void Grow(std::size_t filings);
+
+        std::vector<Slot> slots_;
+        std::size_t live_ = 0;
+        std::size_t taken_ = 0;  // live and gone
+    };
 
     void AddRow(std::size_t row, const MemberRow& cells);
     void CountRow(const MemberRow& cells, int sign);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace infobot {
 namespace {
@@ -83,9 +84,14 @@ std::string MapCase(std::string_view text, Map map) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = SequenceLength(text, i);
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (length == 1 && lead >= 0x80) {
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(map(lead)));
+            ++i;
+            continue;
+        }
+        const std::size_t length = SequenceLength(text, i);
+        if (length == 1) {
             out.push_back(text[i]);  // a stray byte stays as it is
         } else {
             AppendUtf8(out, map(DecodeAt(text, i, length)));
@@ -231,7 +237,15 @@ std::string ReplaceText(std::string_view text, std::string_view find,
     return out;
 }
 
-std::string StripSpaces(std::string_view text) { return ReplaceText(text, " ", ""); }
+std::string StripSpaces(std::string_view text) {
+    // ReplaceText with an empty replacement: every blank goes, nothing else changes.
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != ' ') out.push_back(c);
+    }
+    return out;
+}
 
 int CountFields(std::string_view text, std::string_view delimiter, std::int16_t ignore_case) {
     if (text.empty() || CharCount(delimiter) != 1) return 0;
@@ -251,6 +265,18 @@ int CountFields(std::string_view text, std::string_view delimiter, std::int16_t 
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII go eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t length = SequenceLength(bytes, i);
         if (length == 1 && static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
         if (length > 1) {

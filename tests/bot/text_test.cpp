@@ -118,6 +118,11 @@ TEST(Text, DecodeTextReadsWindows1252WhenNotUtf8) {
     EXPECT_EQ(DecodeText("\x80 \x93q\x94"), "€ “q”");
     EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // overlong
     EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
+    // Long ASCII runs are skipped a word at a time: what follows them is still checked.
+    EXPECT_TRUE(IsValidUtf8("an ASCII run of some length, then caf\xc3\xa9 and more ASCII"));
+    EXPECT_FALSE(IsValidUtf8("an ASCII run of some length, then caf\xe9"));
+    EXPECT_FALSE(IsValidUtf8("exactly 8\xc3"));
+    EXPECT_EQ(DecodeText("sixteen bytes!! \xe9"), "sixteen bytes!! é");
 }
 
 TEST(Text, StrayBytesNeverBreakTheHelpers) {
