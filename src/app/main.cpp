@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
-#ifndef _WIN32
+#ifdef _WIN32
+    std::cerr << "infobot: the Windows build has the console alone; use --console\n";
+    return infobot::kExitUsage;
+#else
     if (options.headless) return infobot::RunHeadless(options);
 #endif
 #ifdef INFOBOT_NO_GUI
