@@ -64,10 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
-#ifdef _WIN32
-    std::cerr << "infobot: the Windows build has the console alone; use --console\n";
-    return infobot::kExitUsage;
-#else
+#ifndef _WIN32
     if (options.headless) return infobot::RunHeadless(options);
 #endif
 #ifdef INFOBOT_NO_GUI
