@@ -86,14 +86,22 @@ TEST(ChatScan, UnreadLinesSurviveARoomChange) {
     EXPECT_EQ(replies, (Lines{HelpReply(h, "Ann"), HelpReply(h, "Carl")}));
 }
 
-// Only past the client's (large) bound can lines go unread; the operator's log says how many.
-TEST(ChatScan, LinesLostPastTheClientsBoundAreLogged) {
+// Only past the client's (large) bound can lines go unread; the operator's log says how many,
+// and the scan catches up from the oldest line still held: that one and every later one are
+// handled, in order.
+TEST(ChatScan, LinesLostPastTheClientsBoundAreLoggedAndTheScanCatchesUp) {
     Harness h;
-    for (std::size_t i = 0; i < client::SimClient::kMaxHeld + 7; ++i) h.room().SayAs("Ann", "hi");
+    constexpr std::size_t kLines = client::SimClient::kMaxHeld + 7;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        // The 7th line asks and is lost; the 8th, the first one held, asks and is answered.
+        const bool asks = i == 6 || i == 7 || i == kLines - 1;
+        h.room().SayAs(i == 7 ? "Bea" : i == 6 ? "Ann" : "Carl", asks ? ".help" : "hi");
+    }
     h.Settle();
     EXPECT_EQ(h.client().dropped_unread(), 7u);
     EXPECT_EQ(h.log,
               Lines{"warning: chat scan: 7 lines of the room were lost before they could be read"});
+    EXPECT_EQ(h.Replies(), (Lines{HelpReply(h, "Bea"), HelpReply(h, "Carl")}));
 }
 
 TEST(ChatScan, LinesThatArriveDuringAReplyWaitTheirTurn) {

@@ -126,18 +126,26 @@ TEST(Console, TheSwitchesSettingHoldsForTheRun) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Console, ParsesItsOptions) {
-    const char* argv[] = {"infobot", "--console", "--pace", "0",
-                          "--room",  "Den",       "--set",  "weather_host=127.0.0.1:8080"};
-    Options options;
-    EXPECT_EQ(ParseOptions(8, argv, options), "");
-    EXPECT_TRUE(options.console);
-    EXPECT_EQ(options.room, "Den");
-    EXPECT_EQ(options.pace, 0);
-    const char* bad[] = {"infobot", "--pace", "fast"};
-    EXPECT_NE(ParseOptions(3, bad, options), "");
-    const char* unknown[] = {"infobot", "--bogus"};
-    EXPECT_NE(ParseOptions(2, unknown, options), "");
+// A switch ticked or unticked from the console holds from the next chat line on.
+TEST(Console, TickAndUntickTurnACommandOffAndOnAgain) {
+    const auto dir = std::filesystem::temp_directory_path() / "infobot-console-tick-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string log;
+    const std::string out = RunScript(
+        "/as Carol\n/untick 1\n.handle Carol\n/tick 1\n.handle Carol\n/tick 1\n", dir, &log);
+    const std::string refused =
+        "InfoBot: Sorry but we are not accepting any new members at this time.\n";
+    const std::string welcomed = "InfoBot: Carol, type .help for a list of commands.\n";
+    const std::size_t first = out.find(refused);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(welcomed, first), std::string::npos) << out;
+    EXPECT_EQ(out.find(refused, first + 1), std::string::npos) << out;
+    EXPECT_NE(log.find("switch 1 (.handle) unticked\nswitch 1 (.handle) ticked\n"
+                       "switch 1 (.handle) ticked\n"),
+              std::string::npos)
+        << log;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

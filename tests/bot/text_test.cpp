@@ -106,6 +106,34 @@ TEST(Text, CaseCoversAsciiAndLatin1) {
     EXPECT_TRUE(ContainsNoCase("BigBob,", "bob,"));
 }
 
+TEST(Text, CaseBeyondLatin1CoversLatinExtendedGreekAndCyrillic) {
+    struct Case {
+        const char* upper;
+        const char* lower;
+    } const pairs[] = {
+        {"ĀĂĄĆČĎĐĒĘĚĞĠĢĦĪĮĴĶ", "āăąćčďđēęěğġģħīįĵķ"},  // Latin Extended-A, even/odd pairs
+        {"ĹĻĽĿŁŃŅŇ", "ĺļľŀłńņň"},                      // the odd/even run
+        {"ŊŌŐŒŔŘŚŞŠŢŤŦŨŪŮŰŲŴŶ", "ŋōőœŕřśşšţťŧũūůűųŵŷ"},
+        {"ŹŻŽŸ", "źżžÿ"},      // and Ÿ, whose small form is Latin-1
+        {"ΑΒΓΔΣΩ", "αβγδσω"},  // Greek
+        {"АБВЯ", "абвя"},      // Cyrillic
+        {"ЁЂЏ", "ёђџ"},        // Cyrillic with their own offset
+    };
+    for (const Case& c : pairs) {
+        EXPECT_EQ(LCase(c.upper), c.lower) << c.upper;
+        EXPECT_EQ(UCase(c.lower), c.upper) << c.lower;
+        EXPECT_TRUE(EqualsNoCase(c.upper, c.lower)) << c.upper;
+    }
+    // Letters without a pair here stay as they are: final sigma, ŉ (no capital form), and
+    // what lies beyond these blocks (CJK, emoji, Latin Extended-B).
+    EXPECT_EQ(UCase("ς"), "ς");
+    EXPECT_EQ(LCase("ŉ"), "ŉ");
+    EXPECT_EQ(UCase("ŉ"), "ŉ");
+    EXPECT_EQ(LCase("漢字 😀 Ǆ"), "漢字 😀 Ǆ");
+    EXPECT_TRUE(ContainsNoCase("Привет, ΣΩΚΡΆΤΗΣ", "привет"));
+    EXPECT_FALSE(EqualsNoCase("Łódź", "Lodz"));
+}
+
 TEST(Text, TrimRemovesOnlyBlanks) {
     EXPECT_EQ(TrimBlanks("  .lock  "), ".lock");
     EXPECT_EQ(TrimBlanks("\t.lock "), "\t.lock");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/harness.h"
 
@@ -173,6 +174,31 @@ TEST(ChatLine, ALineHandedInDuringAnotherIsRefusedNotNested) {
         return l == "error: chat line from Carol refused: it came while another was in hand";
     });
     EXPECT_EQ(refusals, 1) << ::testing::PrintToString(h.log);
+}
+
+// Whatever a handler or the step after it throws stays at the chat line: the operator's log
+// says which line failed, the room hears nothing of it, and the next line is answered.
+TEST(ChatLine, AnExceptionEndsOnlyItsOwnLineAndIsLoggedNotSaid) {
+    Harness h;
+    h.AddMember("Bob", "Bob,");
+    h.pages().while_fetching = [](const std::string&) {
+        throw std::runtime_error("the fetcher broke");
+    };
+    h.Say("Bob", ".weather 10001");
+    EXPECT_EQ(h.log, Lines{"error: chat line from Bob failed: the fetcher broke"});
+    EXPECT_TRUE(h.Replies().empty());
+    h.pages().while_fetching = nullptr;
+    h.log.clear();
+
+    int refreshes = 0;
+    h.bot().intake().after_line = [&] {
+        if (++refreshes == 1) throw std::runtime_error("the window broke");
+    };
+    h.Say("Bob", ".handle Other");
+    EXPECT_EQ(h.log, Lines{"error: after the chat line from Bob: the window broke"});
+    h.Say("Bob", ".handle Other");
+    EXPECT_EQ(h.Replies(), (Lines{"Bob, your handle is Bob", "Bob, your handle is Bob"}));
+    EXPECT_EQ(refreshes, 2);
 }
 
 }  // namespace

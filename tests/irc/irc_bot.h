@@ -3,7 +3,9 @@
 // The bot on the simulated client in a real IRC channel, for tests against a server on
 // loopback.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +74,39 @@ public:
     }
     void Step() { desktop_.Pump(); }
 
+    // Returns whether text is the bot's side of a fence (see Fence), which tests leave out.
+    static bool IsFence(const std::string& text) {
+        return text.starts_with("fence ") && text.ends_with(" passed");
+    }
+    // A fence instead of a guessed wait: person says a marker; once the bot has read it and
+    // is idle, it has answered every line before it, and it says a marker of its own, which
+    // reaches person after everything it said before (one connection keeps its order).
+    // Returns the bot's texts person heard before that marker; a time-out fails the test.
+    Lines Fence(Person& person, const std::function<void()>& step, double seconds = 30) {
+        const std::string mark = "fence " + std::to_string(++fences_);
+        person.Say(kChannel, mark);
+        const auto read = [&] {
+            return std::any_of(transcript.begin(), transcript.end(),
+                               [&](const std::string& l) { return l.ends_with(": " + mark); });
+        };
+        EXPECT_TRUE(WaitUntil([&] { return read() && bot_->Idle(); }, step, seconds))
+            << "the bot never read " << mark;
+        bot_->aol().ChatSend(mark + " passed");
+        Lines said;
+        bool passed = false;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (std::string& text : person.TextsFrom(room_.nick())) {
+                    if (text == mark + " passed") passed = true;
+                    if (!passed && !IsFence(text)) said.push_back(std::move(text));
+                }
+                return passed;
+            },
+            step, seconds))
+            << person.nick() << " never heard the bot pass " << mark;
+        return said;
+    }
+
     client::IrcRoom& room() { return room_; }
     client::SimClient& client() { return client_; }
     desktop::SimDesktop& desktop() { return desktop_; }
@@ -89,6 +124,7 @@ private:
     test_support::FakePages pages_;
     Settings settings_;
     std::unique_ptr<Bot> bot_;
+    int fences_ = 0;
 };
 
 }  // namespace infobot::irctest

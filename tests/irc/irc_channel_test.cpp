@@ -61,20 +61,20 @@ protected:
         const Lines& t = bot_->transcript;
         return std::find(t.begin(), t.end(), line) != t.end();
     }
-    // Waits until person has seen count lines from the bot; returns what it saw.
+    // What person hears from the bot: count lines (waiting up to seconds for them), then
+    // whatever else the bot says to the lines person has said, up to a fence.
     Lines BotSays(Person& person, std::size_t count, double seconds = 10) {
         Lines said;
         WaitUntil(
             [&] {
                 for (std::string& text : person.TextsFrom(bot_->room().nick())) {
-                    said.push_back(std::move(text));
+                    if (!IrcBot::IsFence(text)) said.push_back(std::move(text));
                 }
                 return said.size() >= count;
             },
             step, seconds);
-        // Anything beyond is a fault too: give it a moment to show up.
-        WaitUntil([] { return false; }, step, 0.3);
-        for (std::string& text : person.TextsFrom(bot_->room().nick())) said.push_back(text);
+        // Anything beyond is a fault too: the fence brings it in.
+        for (std::string& text : bot_->Fence(person, step)) said.push_back(std::move(text));
         return said;
     }
 
@@ -111,7 +111,7 @@ TEST_F(IrcChannelTest, AnswersInTheChannelAndShowsItsPeople) {
     ASSERT_TRUE(
         WaitUntil([&] { return Shown("OnlineHost: Bob has entered the room."); }, step, 10));
     EXPECT_EQ(bot_->client().people(), (Lines{"InfoBot", "Bob"}));
-    BotSays(*bob, 0, 0.5);  // whatever the arrival brings
+    BotSays(*bob, 0);  // whatever the arrival brings
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
     EXPECT_TRUE(Shown("Bob: .help"));
@@ -137,7 +137,7 @@ TEST_F(IrcChannelTest, TakesAnotherNickWhenItsNameIsTaken) {
     EXPECT_EQ(bot_->client().screen_name(), "InfoBot_");
     EXPECT_EQ(bot_->desktop().Title(bot_->client().welcome_window()), "Welcome, InfoBot_!");
     auto bob = Arrive("Bob");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
 }
@@ -150,7 +150,7 @@ TEST_F(IrcChannelTest, ComesBackAfterTheServerDropsIt) {
     bob->Send("KILL InfoBot :testing the reconnect");
     ASSERT_TRUE(WaitUntil([&] { return !bot_->room().InChannel(); }, step, 10));
     ASSERT_TRUE(WaitUntil([&] { return bot_->room().InChannel(); }, step, 15)) << "no rejoin";
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
 }
@@ -159,7 +159,7 @@ TEST_F(IrcChannelTest, AnswersABurstCompletelyAndInOrder) {
     StartBot();
     auto bob = Arrive("Bob");
     auto carol = Arrive("Carol");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     for (int i = 0; i < 25; ++i) {
         bob->Say(kChannel, ".help");
         carol->Say(kChannel, ".help");
@@ -179,7 +179,7 @@ TEST_F(IrcChannelTest, KeepsMessagesForAMemberUntilTheyComeBack) {
     StartBot();
     auto bob = Arrive("Bob");
     auto carol = Arrive("Carol");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     bob->Say(kChannel, ".handle Bob");
     EXPECT_EQ(BotSays(*bob, 1), Lines{"Bob, type .help for a list of commands."});
     carol->Say(kChannel, ".handle Carol");
@@ -199,7 +199,7 @@ TEST_F(IrcChannelTest, IgnoresABannedPerson) {
     bot_->bot().state().List1.Add("eve");
     auto eve = Arrive("Eve");
     auto bob = Arrive("Bob");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     eve->Say(kChannel, ".help");
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
@@ -208,7 +208,7 @@ TEST_F(IrcChannelTest, IgnoresABannedPerson) {
 TEST_F(IrcChannelTest, EjectsFromItsOwnAccountWithChannelOp) {
     StartBot();
     auto bob = Arrive("Bob");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     // The person running the bot types in the room from the bot's own account.
     bot_->room().Say(".eject Bob");
     ASSERT_TRUE(bob->WaitFor(

@@ -59,22 +59,20 @@ protected:
         EXPECT_TRUE(person->Join(kChannel, step)) << nick;
         return person;
     }
-    // What person hears from the bot within seconds (at least count lines, or until then).
+    // What person hears from the bot: count lines (waiting up to seconds for them), then
+    // whatever else the bot says to the lines person has said, up to a fence.
     Lines BotSays(Person& person, std::size_t count, double seconds = 10) {
         Lines said;
-        const auto take = [&] {
-            for (std::string& text : person.TextsFrom(bot_->room().nick())) {
-                said.push_back(std::move(text));
-            }
-        };
         WaitUntil(
             [&] {
-                take();
+                for (std::string& text : person.TextsFrom(bot_->room().nick())) {
+                    if (!IrcBot::IsFence(text)) said.push_back(std::move(text));
+                }
                 return said.size() >= count;
             },
             step, seconds);
-        WaitUntil([] { return false; }, step, 0.5);
-        take();
+        // Anything beyond is a fault too: the fence brings it in.
+        for (std::string& text : bot_->Fence(person, step)) said.push_back(std::move(text));
         return said;
     }
     const MemberRow* RowOf(const std::string& handle) {
@@ -114,7 +112,7 @@ TEST_F(IrcLabTest, LogsInWithSaslOverVerifiedTlsAndStaysOutWhenRefused) {
     for (const std::string& line : refused.log)
         EXPECT_EQ(line.find("not-the-password"), std::string::npos);
     auto bob = Arrive("Bob", "bob");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     bob->Say(kChannel, ".help");
     EXPECT_EQ(BotSays(*bob, 1), Lines{"[bob click here for list of commands "
                                       "http://www.example.com/downloads/commands.txt ]"});
@@ -153,7 +151,7 @@ TEST_F(IrcLabTest, AnImpostorGetsNothingOfAMember) {
     StartBot(Options());
     auto alice = Arrive("alice", "alice");
     auto bob = Arrive("Bob", "bob");
-    BotSays(*bob, 0, 0.5);
+    BotSays(*bob, 0);
     alice->Say(kChannel, ".handle Alice");
     bob->Say(kChannel, ".handle Bob");
     EXPECT_EQ(BotSays(*bob, 2).size(), 2u);
@@ -177,12 +175,12 @@ TEST_F(IrcLabTest, AnImpostorGetsNothingOfAMember) {
     }
     mallory->Send("NICK lice");
     mallory->Say(kChannel, ".read msg");
-    Lines heard = BotSays(*mallory, 1, 3);
+    Lines heard = BotSays(*mallory, 0);
     for (const std::string& line : heard) EXPECT_EQ(line.find("under the mat"), std::string::npos);
     // An account whose name is a suffix of hers gets nothing either.
     auto lice = Arrive("lice_", "lice");
     lice->Say(kChannel, ".read msg");
-    for (const std::string& line : BotSays(*lice, 1, 3)) {
+    for (const std::string& line : BotSays(*lice, 0)) {
         EXPECT_EQ(line.find("under the mat"), std::string::npos);
     }
     const auto* row = RowOf("Alice");
@@ -203,13 +201,13 @@ TEST_F(IrcLabTest, AnImpostorGetsNothingOfAMember) {
     bob->TextsFrom(bot_->room().nick());  // what Bob has heard so far
     bob->Send("NICK Robert");
     bob->Say(kChannel, ".help");
-    EXPECT_EQ(BotSays(*bob, 1, 2), Lines{});
+    EXPECT_EQ(BotSays(*bob, 0), Lines{});
 }
 
 TEST_F(IrcLabTest, DoesNotObeyAPieceOfItsOwnSplitReply) {
     StartBot(Options());
     auto eve = Arrive("Eve");
-    BotSays(*eve, 0, 0.5);
+    BotSays(*eve, 0);
     eve->Say(kChannel, ".handle Eve");
     ASSERT_EQ(BotSays(*eve, 1).size(), 1u);
     // A message whose playback fills the first PRIVMSG exactly, so ".exit" goes alone in the
@@ -242,7 +240,7 @@ TEST_F(IrcLabTest, DoesNotObeyAPieceOfItsOwnSplitReply) {
 TEST_F(IrcLabTest, DoesNotObeyItsOwnReplyToWhois) {
     StartBot(Options());
     auto eve = Arrive("Eve");
-    BotSays(*eve, 0, 0.5);
+    BotSays(*eve, 0);
     eve->Say(kChannel, ".handle Eve");
     ASSERT_EQ(BotSays(*eve, 1).size(), 1u);
     eve->Say(kChannel, ".whois .handle x");
@@ -260,7 +258,7 @@ TEST_F(IrcLabTest, IgnoresAFlooderAndStaysInTheChannel) {
     StartBot(options);
     auto flooder = Arrive("Flood");
     auto carol = Arrive("Carol");
-    BotSays(*carol, 0, 0.5);
+    BotSays(*carol, 0);
     for (int i = 0; i < 200; ++i) flooder->Say(kChannel, ".help");
     carol->Say(kChannel, ".help");
     const Lines to_carol = BotSays(*carol, 1, 15);
