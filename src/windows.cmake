@@ -17,7 +17,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # mingw-w64 offers localtime_r only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
-infobot_windows_library(infobot_bot bot data_files\\.cpp journal\\.cpp)
+infobot_windows_library(infobot_bot bot file_io\\.cpp)
 
 infobot_windows_library(infobot_desktop desktop)
 target_link_libraries(infobot_desktop PRIVATE infobot_bot)
@@ -41,3 +41,15 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
+
+infobot_windows_library(infobot_chat chat)
+target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_aol infobot_web)
+
+# infobot.exe: console mode beside winclient.exe (no window, IRC room or sample pages here).
+add_executable(infobot
+    app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/win32_console.cpp
+    app/win32_stop_signals.cpp client/irc_url.cpp)
+target_compile_definitions(infobot PRIVATE INFOBOT_NO_GUI)
+target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_warnings shell32)
+add_dependencies(infobot winclient)

@@ -1,16 +1,52 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which it needs)
+#include <shellapi.h>
+#endif
 
 #include "app/console.h"
 #ifndef INFOBOT_NO_GUI
 #include "app/desktop_mode.h"
 #endif
 #include "app/exit_codes.h"
+#ifndef _WIN32
 #include "app/headless.h"
+#endif
 #include "app/options.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The arguments as UTF-8, whatever the ANSI code page, so any folder name can be given.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> utf8;
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        if (size > 1) {
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        }
+        utf8.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    std::vector<char*> pointers;
+    for (std::string& text : utf8) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = pointers.data();
+    }
+#endif
     infobot::Options options;
     const std::string error = infobot::ParseOptions(argc, argv, options);
     if (!error.empty()) {
@@ -28,7 +64,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
+#ifndef _WIN32
     if (options.headless) return infobot::RunHeadless(options);
+#endif
 #ifdef INFOBOT_NO_GUI
     std::cerr << "infobot: this build has no window; use --headless or --console\n";
     return infobot::kExitUsage;

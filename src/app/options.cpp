@@ -7,6 +7,15 @@
 #include <sstream>
 #include <system_error>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include "bot/file_io.h"
 #include "bot/text.h"
 #include "client/irc_room.h"
 
@@ -41,7 +50,7 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             options.help = true;
         } else if (arg == "--data-dir") {
             if (!value(v)) return "--data-dir needs a folder";
-            options.data_dir = v;
+            options.data_dir = file_io::PathFromUtf8(v);
         } else if (arg == "--screen-name") {
             if (!value(v) || TrimBlanks(v).empty()) return "--screen-name needs a name";
             options.screen_name = v;
@@ -58,7 +67,7 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             options.pace = pace;
         } else if (arg == "--config") {
             if (!value(v)) return "--config needs a file";
-            options.config = v;
+            options.config = file_io::PathFromUtf8(v);
         } else if (arg == "--set") {
             if (!value(v) || v.find('=') == std::string::npos) return "--set needs KEY=VALUE";
             options.assignments.push_back(v);
@@ -128,10 +137,16 @@ std::string HelpText() {
 }
 
 std::filesystem::path ProgramFolder() {
+#ifdef _WIN32
+    std::wstring exe(32768, L'\0');
+    exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+    return std::filesystem::path(exe).parent_path();
+#else
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::filesystem::current_path(error);
     return exe.parent_path();
+#endif
 }
 
 std::vector<std::string> LoadSettings(const Options& options, Settings& settings) {
@@ -141,7 +156,7 @@ std::vector<std::string> LoadSettings(const Options& options, Settings& settings
     const std::filesystem::path data_dir =
         options.data_dir.empty() ? ProgramFolder() : options.data_dir;
     const std::filesystem::path file = options.config.value_or(data_dir / "infobot.ini");
-    const std::string name = file.string();
+    const std::string name = file_io::PathText(file);
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found && !options.config) {

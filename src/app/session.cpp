@@ -14,25 +14,7 @@ namespace {
 constexpr double kFlushSeconds = 15;
 constexpr double kStopFlushSeconds = 3;
 
-// Returns the host (and port) of a web address, for a log line that leaves out what the
-// address carries from chat.
-std::string_view HostOf(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-    return url.substr(0, url.find_first_of("/?#"));
-}
-
 }  // namespace
-
-std::string LoggedFetcher::GetPage(const std::string& url) {
-    std::string page = fetcher_.GetPage(url);
-    if (const std::string& error = fetcher_.last_error(); !error.empty()) {
-        log_.Write(LogLevel::kWarning,
-                   "fetch from " + std::string(HostOf(url)) + " failed: " + error);
-        log_.Write(LogLevel::kDebug, "the failed address: " + url);
-    }
-    return page;
-}
 
 Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
     : log_(log, Logger::StyleFor(log), options.verbose, clock_),

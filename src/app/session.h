@@ -9,6 +9,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/logged_fetcher.h"
 #include "app/logger.h"
 #include "app/options.h"
 #include "app/sample_pages.h"
@@ -22,21 +23,6 @@
 #include "web/get_page.h"
 
 namespace infobot {
-
-// The web as the bot sees it, with every failed fetch and its reason in the log.
-class LoggedFetcher final : public PageFetcher {
-public:
-    LoggedFetcher(CurlFetcher& fetcher, Logger& log) : fetcher_(fetcher), log_(log) {}
-    std::string GetPage(const std::string& url) override;
-    // The lookups fetch through a budget that logs each failure with the lookup's name.
-    FetchResult Fetch(const std::string& url, const FetchOptions& options) override {
-        return fetcher_.Fetch(url, options);
-    }
-
-private:
-    CurlFetcher& fetcher_;
-    Logger& log_;
-};
 
 class Session {
 public:

@@ -1,14 +1,11 @@
 #include "bot/data_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "bot/file_io.h"
 #include "bot/text.h"
 
 namespace infobot {
@@ -19,13 +16,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 FileStatus Failure(std::string_view what, const fs::path& path, int error) {
-    return {std::string(what) + " " + path.string() + ": " + std::strerror(error), {}};
-}
-
-// Closes fd, keeping the first error seen.
-int CloseKeepingError(int fd, int error) {
-    if (::close(fd) != 0 && error == 0) return errno;
-    return error;
+    return {std::string(what) + " " + file_io::PathText(path) + ": " + file_io::ErrorText(error),
+            {}};
 }
 
 // FNV-1a over the bytes of a file, as they stream past.
@@ -47,38 +39,29 @@ private:
 
 // Reads the whole file at path into out; only a regular file (through symlinks) is read.
 FileStatus ReadBytes(const fs::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failure("cannot read", path, errno);
-    int error = 0;
+    file_io::File file;
+    int error = file_io::File::OpenForReading(path, file);
+    if (error == EISDIR)
+        return {"cannot read " + file_io::PathText(path) + ": not a regular file", {}};
+    if (error != 0) return Failure("cannot read", path, error);
     ByteHash hash;
     try {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            error = errno;
-        } else if (!S_ISREG(info.st_mode)) {
-            error = EISDIR;
-            ::close(fd);
-            return {"cannot read " + path.string() + ": not a regular file", {}};
-        } else {
-            out.reserve(static_cast<std::size_t>(info.st_size));
-        }
+        std::uint64_t size = 0;
+        error = file.Size(size);
+        if (error == 0) out.reserve(static_cast<std::size_t>(size));
         char buffer[1 << 16];
         while (error == 0) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0) break;
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                error = errno;
-                break;
-            }
-            const std::string_view piece(buffer, static_cast<std::size_t>(got));
+            std::size_t got = 0;
+            error = file.Read(buffer, sizeof buffer, got);
+            if (error != 0 || got == 0) break;
+            const std::string_view piece(buffer, got);
             out.append(piece);
             hash.Add(piece);
         }
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }
-    error = CloseKeepingError(fd, error);
+    if (const int closed = file.Close(); error == 0) error = closed;
     if (error != 0) return Failure("cannot read", path, error);
     return {{}, hash.fingerprint()};
 }
@@ -109,35 +92,24 @@ fs::path ResolveLinks(fs::path path) {
 }
 
 // Replaces a file by text written piece by piece: a temporary file beside it is filled,
-// flushed to disk and renamed over it, so the old file stays whole until the new one is
-// complete. The old file's mode and owner carry over.
+// flushed to disk and put in place of the old one in one step, so the old file stays whole
+// until the new one is complete. The old file's mode and owner carry over.
 class AtomicFile {
 public:
     explicit AtomicFile(const fs::path& path)
         : shown_(path), target_(ResolveLinks(path)), temp_(target_) {
         temp_ += ".tmp";
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0) {
-            error_ = errno;
-            return;
-        }
-        struct stat old {};
-        if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-            // The owner may only be kept by a process allowed to give files away; the group
-            // and mode are kept regardless where they can be.
-            if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-                [[maybe_unused]] const int ignored =
-                    ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
-            }
-            if (::fchmod(fd_, old.st_mode & 07777) != 0) error_ = errno;
-        }
+        error_ = file_io::File::Create(temp_, false, file_);
+        if (error_ != 0) return;
+        created_ = true;
+        error_ = file_.CopyModeFrom(target_);
         buffer_.reserve(kBufferSize);
     }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!done_) ::unlink(temp_.c_str());
+        file_.Close();
+        if (!done_ && created_) file_io::Remove(temp_);
     }
 
     void Append(std::string_view text) {
@@ -149,26 +121,19 @@ public:
 
     // Finishes the file and puts it in place of the old one.
     FileStatus Commit(const BeforeReplace& before_replace) {
-        if (fd_ < 0) return Failure("cannot save", shown_, error_);
+        if (!file_.is_open()) return Failure("cannot save", shown_, error_);
         Flush();
-        if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-        error_ = CloseKeepingError(fd_, error_);
-        fd_ = -1;
+        if (error_ == 0) error_ = file_.Sync();
+        if (const int closed = file_.Close(); error_ == 0) error_ = closed;
         if (error_ != 0) return Failure("cannot save", shown_, error_);
         const Fingerprint written = hash_.fingerprint();
         if (before_replace) {
             if (FileStatus status = before_replace(written); !status) return status;
         }
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            return Failure("cannot save", shown_, errno);
+        if (const int error = file_io::ReplaceWith(temp_, target_); error != 0) {
+            return Failure("cannot save", shown_, error);
         }
         done_ = true;
-        // Makes the rename itself survive a power cut; the new file is whole either way.
-        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
         return {{}, written};
     }
 
@@ -177,7 +142,7 @@ private:
 
     void Flush() {
         if (error_ == 0 && !buffer_.empty()) {
-            error_ = WriteAll(fd_, buffer_);
+            error_ = file_.WriteAll(buffer_);
             hash_.Add(buffer_);
         }
         buffer_.clear();
@@ -186,8 +151,9 @@ private:
     fs::path shown_;
     fs::path target_;
     fs::path temp_;
-    int fd_ = -1;
+    file_io::File file_;
     int error_ = 0;
+    bool created_ = false;
     bool done_ = false;
     std::string buffer_;
     ByteHash hash_;
@@ -313,37 +279,25 @@ void EmitList(const SortedList& list, Sink& out) {
 
 }  // namespace
 
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return 0;
-}
-
 bool FileExists(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::is_regular_file(status)) return false;
-    const std::string name = path.filename().string();
+    const std::string name = file_io::PathText(path.filename());
     return !name.empty() && name.front() != '.';
 }
 
 FileStatus ProbeDataFile(const fs::path& path, bool& present) {
     present = false;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        // Missing, or a symlink to nothing yet: a save creates it.
-        if (errno == ENOENT) return {};
-        return Failure("cannot read", path, errno);
+    file_io::Kind kind = file_io::Kind::kMissing;
+    // Missing, or a symlink to nothing yet: a save creates it.
+    if (const int error = file_io::KindOf(path, kind); error != 0) {
+        return Failure("cannot read", path, error);
     }
-    if (!S_ISREG(info.st_mode))
-        return {"cannot read " + path.string() + ": not a regular file", {}};
-    present = true;
+    if (kind == file_io::Kind::kOther) {
+        return {"cannot read " + file_io::PathText(path) + ": not a regular file", {}};
+    }
+    present = kind == file_io::Kind::kRegular;
     return {};
 }
 

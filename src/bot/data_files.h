@@ -15,8 +15,8 @@
 // break is written with each break as one blank, so it stays one entry.
 //
 // Saving streams the rows into a temporary file beside the target, flushes it to disk and
-// renames it over the target, so a failed or interrupted save leaves the last good file
-// whole. A symlinked file is written through the link to its target, and the new file keeps
+// puts it in place of the target in one step, so a failed or interrupted save leaves the last good
+// file whole. A symlinked file is written through the link to its target, and the new file keeps
 // the old one's mode and owner (the owner when the system lets us).
 
 #include <cstdint>
@@ -58,10 +58,6 @@ struct FileStatus {
 // Runs after the new file is whole on disk and before it replaces the old one; a failure
 // abandons the save and leaves the old file in place.
 using BeforeReplace = std::function<FileStatus(const Fingerprint& written)>;
-
-// Writes bytes to the descriptor fd whole, retrying short and interrupted writes; returns 0,
-// or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes);
 
 // Returns whether path names an ordinary file (hidden files, starting with a dot, and
 // folders are not found).

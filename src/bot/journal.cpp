@@ -1,8 +1,5 @@
 #include "bot/journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +7,8 @@
 #include <new>
 #include <optional>
 #include <utility>
+
+#include "bot/file_io.h"
 
 namespace infobot {
 namespace fs = std::filesystem;
@@ -33,7 +32,8 @@ enum class Op : std::uint8_t {
 };
 
 FileStatus Failure(std::string_view what, const fs::path& path, int error) {
-    return {std::string(what) + " " + path.string() + ": " + std::strerror(error), {}};
+    return {std::string(what) + " " + file_io::PathText(path) + ": " + file_io::ErrorText(error),
+            {}};
 }
 
 std::uint32_t Crc32(std::string_view bytes) {
@@ -121,14 +121,6 @@ std::string Frame(std::string_view payload) {
     return out;
 }
 
-void SyncFolder(const fs::path& path) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -161,11 +153,11 @@ private:
 
 // Opens the journal and checks its magic line.
 FileStatus OpenJournal(const fs::path& path, File& file) {
-    file.reset(std::fopen(path.c_str(), "rbe"));
+    file.reset(file_io::OpenStream(path));
     if (!file) return Failure("cannot read", path, errno);
     std::string magic(kMagic.size(), '\0');
     if (std::fread(magic.data(), 1, magic.size(), file.get()) != magic.size() || magic != kMagic) {
-        return {path.string() + " is not a journal of this program", {}};
+        return {file_io::PathText(path) + " is not a journal of this program", {}};
     }
     return {};
 }
@@ -283,11 +275,30 @@ std::optional<std::size_t> ApplyChanges(Fields& in, BotState& state,
 Journal::~Journal() { Close(); }
 
 void Journal::Close() {
-    if (fd_ < 0) return;
+    if (!file_.is_open()) return;
     state_.observers.Remove(this);
-    ::close(fd_);
-    fd_ = -1;
+    file_.Close();
 }
+
+void Journal::Attach(file_io::File file, const fs::path& path, std::uint64_t size) {
+    file_ = std::move(file);
+    path_ = path;
+    size_ = size;
+    state_.observers.Add(this);
+}
+
+namespace {
+
+// Opens the journal at path to go on after its first size bytes (the rest cut off).
+int OpenAt(const fs::path& path, std::uint64_t size, file_io::File& file) {
+    int error = file_io::File::OpenForWriting(path, file);
+    if (error == 0) error = file.Truncate(size);
+    if (error == 0) error = file.Sync();
+    if (error != 0) file.Close();
+    return error;
+}
+
+}  // namespace
 
 FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
     std::string payload;
@@ -297,60 +308,56 @@ FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
 
     fs::path temp = path;
     temp += ".tmp";
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Failure("cannot write", temp, errno);
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    file_io::File file;
+    int error = file_io::File::Create(temp, true, file);
+    if (error != 0) return Failure("cannot write", temp, error);
+    error = file.WriteAll(bytes);
+    if (error == 0) error = file.Sync();
+    if (const int closed = file.Close(); error == 0) error = closed;
+    // Windows renames nothing over an open file: the old journal is closed for the
+    // replacement and taken up again should the new one not get into place.
+    const bool had_old = file_.is_open();
+    const fs::path old_path = path_;
+    Close();
+    if (error == 0) error = file_io::ReplaceWith(temp, path);
     if (error != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        file_io::Remove(temp);
+        file_io::File old;
+        if (had_old && OpenAt(old_path, size_, old) == 0) Attach(std::move(old), old_path, size_);
         return Failure("cannot write", path, error);
     }
-    SyncFolder(path);
-    // The file renamed into place is the one written: go on appending to it.
-    Close();
-    fd_ = fd;
-    path_ = path;
-    size_ = bytes.size();
     pending_.clear();
-    state_.observers.Add(this);
+    // The file now in place is the one written: go on appending to it.
+    if (error = OpenAt(path, bytes.size(), file); error != 0) {
+        return Failure("cannot write", path, error);
+    }
+    Attach(std::move(file), path, bytes.size());
     return {};
 }
 
 FileStatus Journal::Reopen(const fs::path& path, std::uint64_t valid_size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return Failure("cannot write", path, errno);
-    if (::ftruncate(fd, static_cast<off_t>(valid_size)) != 0 || ::fsync(fd) != 0 ||
-        ::lseek(fd, static_cast<off_t>(valid_size), SEEK_SET) < 0) {
-        const int error = errno;
-        ::close(fd);
+    file_io::File file;
+    if (const int error = OpenAt(path, valid_size, file); error != 0) {
         return Failure("cannot write", path, error);
     }
     Close();
-    fd_ = fd;
-    path_ = path;
-    size_ = valid_size;
     pending_.clear();
-    state_.observers.Add(this);
+    Attach(std::move(file), path, valid_size);
     return {};
 }
 
 FileStatus Journal::AppendRecord(std::string_view payload) {
-    if (fd_ < 0) return {"the journal is not open", {}};
+    if (!file_.is_open()) return {"the journal is not open", {}};
     int error = 0;
     try {
-        error = WriteAll(fd_, Frame(payload));
+        error = file_.WriteAll(Frame(payload));
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }
-    if (error == 0 && ::fdatasync(fd_) != 0) error = errno;
+    if (error == 0) error = file_.SyncData();
     if (error != 0) {
         // Whatever part got out is cut off again, so later records follow whole ones.
-        if (::ftruncate(fd_, static_cast<off_t>(size_)) == 0) {
-            ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
-        }
+        file_.Truncate(size_);
         return Failure("cannot write", path_, error);
     }
     size_ += kFrame + payload.size();
@@ -369,7 +376,7 @@ FileStatus Journal::Commit() {
 }
 
 FileStatus Journal::Checkpoint(DataFileId file, const Fingerprint& written) {
-    if (fd_ < 0) return {};
+    if (!file_.is_open()) return {};
     if (FileStatus status = Commit(); !status) return status;
     std::string payload;
     PutU8(payload, static_cast<std::uint8_t>(RecordKind::kCheckpoint));
@@ -379,13 +386,13 @@ FileStatus Journal::Checkpoint(DataFileId file, const Fingerprint& written) {
 }
 
 FileStatus Journal::Remove() {
-    if (fd_ < 0) return {};
+    if (!file_.is_open()) return {};
     const fs::path path = path_;
     Close();
     pending_.clear();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return Failure("cannot remove", path, errno);
-    SyncFolder(path);
+    if (const int error = file_io::Remove(path); error != 0 && error != ENOENT) {
+        return Failure("cannot remove", path, error);
+    }
     return {};
 }
 
@@ -466,7 +473,7 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
             }
         }
         if (index == 0) {
-            result.status = {path.string() + " has no readable beginning", {}};
+            result.status = {file_io::PathText(path) + " has no readable beginning", {}};
             return result;
         }
         result.valid_size = reader.offset();
@@ -477,7 +484,7 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
             kRecordsFile, kBannedFile, kQuotesFile};
         for (std::size_t f = 0; f < kDataFileCount; ++f) {
             if (from[f] != kNone) continue;
-            result.status = {path.string() + " does not fit " + std::string(kNames[f]) +
+            result.status = {file_io::PathText(path) + " does not fit " + std::string(kNames[f]) +
                                  " as it is now (was it changed by hand?); move the journal "
                                  "away to start without its changes",
                              {}};
@@ -496,7 +503,8 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
             for (std::size_t f = 0; f < kDataFileCount; ++f) wanted[f] = i > from[f];
             const auto applied = ApplyChanges(in, state, wanted);
             if (!applied) {
-                result.status = {path.string() + " holds a record that does not read", {}};
+                result.status = {file_io::PathText(path) + " holds a record that does not read",
+                                 {}};
                 return result;
             }
             result.changes += *applied;

@@ -22,6 +22,7 @@
 
 #include "bot/bot_state.h"
 #include "bot/data_files.h"
+#include "bot/file_io.h"
 #include "bot/state_observer.h"
 
 namespace infobot {
@@ -56,7 +57,7 @@ public:
     // Stops recording and deletes the journal file.
     FileStatus Remove();
 
-    bool open() const { return fd_ >= 0; }
+    bool open() const { return file_.is_open(); }
     bool has_pending() const { return !pending_.empty(); }
     const std::filesystem::path& path() const { return path_; }
 
@@ -74,11 +75,13 @@ private:
     FileStatus AppendRecord(std::string_view payload);
     // Stops recording and closes the file.
     void Close();
+    // Records from now on into file, open at path after its first size bytes.
+    void Attach(file_io::File file, const std::filesystem::path& path, std::uint64_t size);
     const SortedList& List(ListId list) const;
 
     BotState& state_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    file_io::File file_;
     std::uint64_t size_ = 0;
     std::string pending_;  // the changes since the last commit, encoded
 };

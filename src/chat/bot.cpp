@@ -1,12 +1,10 @@
 #include "chat/bot.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "bot/data_files.h"
+#include "bot/file_io.h"
 #include "bot/log.h"
 #include "bot/text.h"
 
@@ -103,13 +101,15 @@ bool Bot::Log(const FileStatus& status) {
 
 bool Bot::PrepareDataFolder() {
     // Only the folder itself is made: a mistyped path should not grow a tree of folders.
-    if (::mkdir(data_dir_.c_str(), 0777) == 0 || errno == EEXIST) {
-        std::error_code error;
-        if (fs::is_directory(data_dir_, error)) return true;
-        Log({"cannot use data folder " + data_dir_.string() + ": not a folder", {}});
+    const std::string shown = file_io::PathText(data_dir_);
+    const int made = file_io::MakeFolder(data_dir_);
+    if (made != 0 && made != EEXIST) {
+        Log({"cannot make data folder " + shown + ": " + file_io::ErrorText(made), {}});
         return false;
     }
-    Log({"cannot make data folder " + data_dir_.string() + ": " + std::strerror(errno), {}});
+    std::error_code error;
+    if (fs::is_directory(data_dir_, error)) return true;
+    Log({"cannot use data folder " + shown + ": not a folder", {}});
     return false;
 }
 
@@ -163,7 +163,7 @@ bool Bot::OpenJournal(const Fingerprints& loaded) {
         }
     }
     if (!Log(journal_.Create(path, loaded))) {
-        Log({"cannot write in data folder " + data_dir_.string() + "; not starting", {}});
+        Log({"cannot write in data folder " + file_io::PathText(data_dir_) + "; not starting", {}});
         return false;
     }
     return true;

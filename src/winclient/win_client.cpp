@@ -5,6 +5,8 @@
 //
 //   /as NAME      later lines are said by NAME          /enter NAME, /leave NAME
 //   /busy N       the client answers nothing for N seconds
+//   /sync N       writes "\x01sync N" to standard output once the lines before it are shown
+//   //TEXT        says /TEXT
 //   /quit         closes the client (as does the end of the input)
 //   anything else is said in the room
 //
@@ -43,7 +45,10 @@ namespace layout = desktop::layout;
 
 constexpr UINT kInputLine = WM_APP + 1;  // a line waits in the input queue
 constexpr UINT kInputEnded = WM_APP + 2;
+// The view keeps the latest kScrollback lines, and beyond them the lines its reader (the
+// bot's chat scan) has not read yet, up to kMaxHeld lines in all.
 constexpr std::size_t kScrollback = 2000;
+constexpr std::size_t kMaxHeld = 200000;
 // The entry records live in one region below 4 GB, rebuilt whenever the people change.
 constexpr std::size_t kRecordRegion = std::size_t{1} << 20;
 
@@ -140,7 +145,8 @@ private:
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
     void RebuildRecords();
-    LRESULT ViewMessage(UINT message, WPARAM wparam);
+    LRESULT ViewMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    void TrimTranscript();
 
     std::string screen_name_;
     std::string room_;
@@ -160,6 +166,8 @@ private:
     // Transcript records (chat_view_record.h) of the lines the view holds.
     std::deque<std::vector<char>> transcript_;
     std::uint32_t first_index_ = 0;
+    std::uint32_t read_index_ = 0;  // the first line the reader has not read
+    bool has_reader_ = false;
 };
 
 WinClient* WinClient::instance = nullptr;
@@ -277,6 +285,11 @@ void WinClient::OnInput(const std::string& raw) {
         // client busy with something else does.
         const int seconds = std::clamp(std::atoi(busy->c_str()), 0, 60);
         Sleep(static_cast<DWORD>(seconds) * 1000);
+    } else if (const auto sync = argument("/sync")) {
+        // The room shows a line as it is said, so everything before this is shown by now.
+        std::cout << "\x01sync " << *sync << "\n" << std::flush;
+    } else if (infobot::StartsWith(line, "//")) {
+        service_.SayAs(speaker_, line.substr(1));
     } else if (line == "/quit") {
         // Lines after it are not read.
         closing_ = true;
@@ -305,9 +318,13 @@ void WinClient::CreateChatWindow() {
     if (chat_ != nullptr) SendMessageW(mdi_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(chat_), 0);
     chat_ = input_box_ = view_ = list_ = count_ = nullptr;
     people_.clear();
-    // A new room window starts with an empty transcript; line indices keep counting.
-    first_index_ += static_cast<std::uint32_t>(transcript_.size());
-    transcript_.clear();
+    // A new room window starts with an empty transcript, but for the lines the reader has
+    // not read yet: they were said, so they must still reach it. Line indices keep counting.
+    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
+    const std::uint32_t keep_from =
+        has_reader_ ? std::clamp(read_index_, first_index_, next) : next;
+    transcript_.erase(transcript_.begin(), transcript_.begin() + (keep_from - first_index_));
+    first_index_ = keep_from;
     chat_ = MdiChild(room_);
     if (chat_ == nullptr) return;
     input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 215, 380, 24);
@@ -341,11 +358,18 @@ void WinClient::OnLine(const std::string& sender, const std::string& text) {
     std::memcpy(record.data() + desktop::kLineRecordHeader + sender.size(), text.data(),
                 text.size());
     transcript_.push_back(std::move(record));
-    if (transcript_.size() > kScrollback) {
+    TrimTranscript();
+    std::cout << sender << ": " << text << "\n" << std::flush;
+}
+
+void WinClient::TrimTranscript() {
+    while (transcript_.size() > kScrollback) {
+        const bool unread = has_reader_ && first_index_ >= read_index_;
+        // Past the bound a line goes unread; the reader sees the gap in the indices.
+        if (unread && transcript_.size() <= kMaxHeld) break;
         transcript_.pop_front();
         ++first_index_;
     }
-    std::cout << sender << ": " << text << "\n" << std::flush;
 }
 
 void WinClient::OnPeople(const std::vector<std::string>& people) {
@@ -401,7 +425,7 @@ void WinClient::GoKeyword(const std::string& text) {
     if (!room.empty()) service_.Join(room);
 }
 
-LRESULT WinClient::ViewMessage(UINT message, WPARAM wparam) {
+LRESULT WinClient::ViewMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
     switch (message) {
         case desktop::CV_GETNEXTINDEX:
@@ -411,6 +435,11 @@ LRESULT WinClient::ViewMessage(UINT message, WPARAM wparam) {
         case desktop::CV_GETLINERECORD:
             if (wparam < first_index_ || wparam >= next) return 0;
             return reinterpret_cast<LRESULT>(transcript_[wparam - first_index_].data());
+        case desktop::CV_SETREADINDEX:
+            read_index_ = static_cast<std::uint32_t>(wparam);
+            has_reader_ = lparam != 0;
+            TrimTranscript();
+            return 1;
         default:
             return 0;  // CV_GETLINE's pointer means nothing across processes
     }
@@ -478,7 +507,7 @@ LRESULT CALLBACK WinClient::KeywordProc(HWND window, UINT message, WPARAM wparam
 
 LRESULT CALLBACK WinClient::ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message >= desktop::CV_GETNEXTINDEX && message <= desktop::CV_GETLINERECORD) {
-        return instance->ViewMessage(message, wparam);
+        return instance->ViewMessage(message, wparam, lparam);
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/room_factory.h"
@@ -479,6 +480,108 @@ TEST_F(IrcRoomTest, IgnoresAFloodingPersonForAWhile) {
 }
 
 // A network with services: account-tag, extended-join, account-notify and WHOX.
+// An erroneous nick may be too long for the server: the room tries it cut to 9 characters,
+// then the plain fallback nick with suffixes, and gives the connection up (to try again
+// later) when even that is erroneous.
+TEST_F(IrcRoomTest, FallsBackFromAnErroneousNickToShortThenPlainNicks) {
+    IrcRoomOptions options;
+    options.address = {"127.0.0.1", listener_.port(), "#room"};
+    room_ = std::make_unique<IrcRoom>(
+        options, [this] { return now_; },
+        [this](std::string_view line) { log_.emplace_back(line); });
+    room_->SignOn("Very Long Screen Name", events_);
+    ASSERT_TRUE(Accept());
+    ASSERT_TRUE(Gets("NICK VeryLongScreenName"));
+    const struct {
+        const char* reply;
+        const char* next;
+    } steps[] = {
+        {":irc.test 432 * VeryLongScreenName :Erroneous nickname", "NICK VeryLongS"},
+        {":irc.test 432 * VeryLongS :Erroneous nickname", "NICK InfoBot"},
+        {":irc.test 433 * InfoBot :Nickname is already in use", "NICK InfoBot_"},
+    };
+    for (const auto& step : steps) {
+        Send(step.reply);
+        now_ += 10;  // the registration lines used up the burst
+        ASSERT_TRUE(Gets(step.next)) << step.reply;
+    }
+    Send(":irc.test 432 * InfoBot_ :Erroneous nickname");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::any_of(log_.begin(), log_.end(), [](const std::string& l) {
+                return l.starts_with("warning: IRC: the server accepts no nick; reconnecting");
+            });
+        },
+        [&] { Step(); }, 5));
+    EXPECT_FALSE(room_->InChannel());
+}
+
+// A server that says nothing is asked for a PING after the idle time; an answer keeps the
+// connection, and silence for twice the idle time drops it (and the room reconnects).
+TEST_F(IrcRoomTest, PingsASilentServerAndDropsItWhenItStaysSilent) {
+    IrcRoomOptions options;
+    options.idle_timeout = 120;
+    Make(options);
+    SignOnAndJoin();
+    now_ += 121;
+    ASSERT_TRUE(Gets("PING infobot"));
+    Send(":irc.test PONG irc.test :infobot");
+    Send(":Bob!b@h PRIVMSG #room :answered");
+    ASSERT_TRUE(SeesEvent("Bob: answered"));
+    now_ += 200;  // over the idle time since the answer, but not twice over
+    ASSERT_TRUE(Gets("PING infobot"));
+    EXPECT_TRUE(room_->InChannel());
+    now_ += 50;  // twice the idle time since the answer
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::find(log_.begin(), log_.end(),
+                             "warning: IRC: the server went silent; reconnecting in 2 s") !=
+                   log_.end();
+        },
+        [&] { Step(); }, 5));
+    EXPECT_FALSE(room_->InChannel());
+    now_ += 3;
+    EXPECT_TRUE(Accept());
+}
+
+// The limit on waiting lines is a request to wait, not a cut: a line said past it is kept
+// and goes out in its turn.
+TEST_F(IrcRoomTest, LinesSaidPastTheWaitingLimitStillGoOutInOrder) {
+    IrcRoomOptions options;
+    options.flood_interval = 1.0;
+    options.max_waiting_lines = 2;
+    Make(options);
+    SignOnAndJoin();
+    Settle();
+    for (int i = 1; i <= 12; ++i) room_->Say("line " + std::to_string(i));
+    EXPECT_FALSE(room_->CanTakeLine());
+    for (int i = 1; i <= 12; ++i) {
+        now_ += 1.0;
+        ASSERT_TRUE(Gets("PRIVMSG #room :line " + std::to_string(i)));
+    }
+    EXPECT_TRUE(room_->CanTakeLine());
+}
+
+// The server renames the bot: the room knows it by its new nick at once, shows its lines
+// under the new name and reports the people without arrival or departure notices.
+TEST_F(IrcRoomTest, FollowsItsOwnNickChange) {
+    Make();
+    SignOnAndJoin();
+    Send(":InfoBot!~infobot@127.0.0.1 NICK :InfoBot2");
+    ASSERT_TRUE(SeesEvent("people InfoBot2 Bob Carol"));
+    EXPECT_EQ(events_.Take(), (Lines{"signed on InfoBot2", "people InfoBot2 Bob Carol"}));
+    EXPECT_EQ(room_->nick(), "InfoBot2");
+    EXPECT_EQ(room_->own_name(), "InfoBot2");
+    room_->Say("still here");
+    ASSERT_TRUE(Gets("PRIVMSG #room :still here"));
+    ASSERT_TRUE(SeesEvent("InfoBot2: still here"));
+    // The old nick is somebody else now.
+    Send(":InfoBot!x@h JOIN #room");
+    ASSERT_TRUE(SeesEvent("people InfoBot2 Bob Carol InfoBot"));
+    Send(":InfoBot!x@h PRIVMSG #room :hello");
+    ASSERT_TRUE(SeesEvent("InfoBot: hello"));
+}
+
 class IrcAccountsTest : public IrcRoomTest {
 protected:
     void SignOnWithAccounts(IrcRoomOptions options = {}, bool whox = true) {

@@ -134,24 +134,32 @@ TEST_F(Win32Bridge, AClientThatStopsAnsweringDoesNotHangTheBot) {
 }
 
 TEST_F(Win32Bridge, ChatScanReportsEveryLineOnceInOrderWhileAHandlerBlocks) {
+    // More lines than the view's scrollback arrive while the first handler blocks: the
+    // client keeps the unread ones for the scan.
+    constexpr int kLines = 2500;
     std::vector<std::string> seen;
     bool blocked = false;
     ChatScan scan(aol, [&](const std::string& sender, const std::string& text) {
         seen.push_back(sender + ": " + text);
-        if (!blocked) {
-            // The room goes on while the first handler blocks.
-            blocked = true;
-            for (int i = 0; i < 300; ++i) client.Send("line " + std::to_string(i));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (blocked) return;
+        blocked = true;
+        for (int i = 0; i < kLines; ++i) client.Send("line " + std::to_string(i));
+        const std::string last = "Bob: line " + std::to_string(kLines - 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const auto lines = client.Lines();
+            if (!lines.empty() && lines.back() == last) break;
+            if (std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     scan.Start();
     client.Send("/as Bob");
     client.Send("first");
     std::vector<std::string> expected{"Bob: first"};
-    for (int i = 0; i < 300; ++i) expected.push_back("Bob: line " + std::to_string(i));
+    for (int i = 0; i < kLines; ++i) expected.push_back("Bob: line " + std::to_string(i));
     EXPECT_TRUE(PumpUntil(
-        desk, [&] { return seen.size() >= expected.size(); }, 30));
+        desk, [&] { return seen.size() >= expected.size(); }, 60));
     desk.Pump();
     EXPECT_EQ(seen, expected);
 }

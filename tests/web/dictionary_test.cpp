@@ -1,15 +1,12 @@
+#include "web/dictionary.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "bot/text.h"
 #include "support/harness.h"
-#include "web/dictionary.h"
-#include "web/horoscope.h"
-#include "web/names.h"
-#include "web/page_cut.h"
 
 namespace infobot {
 namespace {
@@ -108,22 +105,6 @@ TEST(Dictionary, LargePagesAreCutInOnePass) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST(PageCut, ReplacesEveryOccurrenceInAnyCaseKeepingTheRest) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string find;
-        std::string expected;
-    } const cases[] = {
-        {"any case", "aXbxCX", "x", "a-b-C-"},
-        {"letters beyond ASCII", "\xC3\x84<HR>\xC3\xA4<hr>", "<hr>", "\xC3\x84-\xC3\xA4-"},
-        {"an overlong sequence from chat", "\xE0\x80\x80 Tag TAG", "tag", "\xE0\x80\x80 - -"},
-        {"nothing to replace", "abc", "x", "abc"},
-        {"empty find", "abc", "", "abc"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ReplaceNoCase(c.text, c.find, "-"), c.expected) << c.name;
-}
-
 TEST(Thesaurus, CutsTheListOfTheRightRow) {
     const std::string syn = "<tr><td align=right valign=top><b>Synonyms:</b>&nbsp;&nbsp;</td><td>";
     const std::string ant = "<tr><td align=right valign=top><b>Antonyms:</b>&nbsp;&nbsp;</td><td>";
@@ -152,90 +133,6 @@ TEST(Thesaurus, CutsTheListOfTheRightRow) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutThesaurus(c.page, "Happy", c.kind), c.expected) << c.name;
-}
-
-TEST(Horoscope, SignsAreFoundByExactNameInAnyCase) {
-    EXPECT_EQ(kSigns.front().name, "pisces");
-    EXPECT_EQ(kSigns.back().name, "scorpio");
-    for (const Sign& sign : kSigns) {
-        EXPECT_EQ(sign.path,
-                  "/us/astrology/today/" + std::string(sign.name) + "dailyhoroscope.html");
-        EXPECT_EQ(FindSign(UCase(sign.name)), &sign);
-    }
-    for (const char* text : {" leo", "leo ", "leos", "", "Ophiuchus"}) {
-        EXPECT_EQ(FindSign(text), nullptr) << text;
-    }
-}
-
-TEST(Horoscope, CutsTodaysText) {
-    const std::string marker = "<font face=\"Arial\" size=\"-1\" color=black>";
-    const std::string end = "</font></TD></TR></table>";
-    struct Case {
-        const char* name;
-        std::string page;
-        Answer expected;
-    } const cases[] = {
-        {"text", "<table><tr><td>" + marker + "A good day." + end, "A good day."},
-        {"marks in other case", "<TABLE>" + UCase(marker) + "Shout." + LCase(end), "Shout."},
-        {"missing marker: from character 41", std::string(40, '-') + "Rest." + end, "Rest."},
-        {"no end", marker + "A good day.", std::nullopt},
-        {"empty page", "", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(CutHoroscope(c.page), c.expected) << c.name;
-}
-
-TEST(Horoscope, AsksNothingForAnUnknownSign) {
-    test_support::FakePages pages;
-    pages.pages["http://astro/us/astrology/today/leodailyhoroscope.html"] =
-        "<font face=\"Arial\" size=\"-1\" color=black>Roar.</font></TD></TR></table>";
-    EXPECT_EQ(HoroscopeLookup(pages, "astro", "LeO"), "Roar.");
-    EXPECT_EQ(HoroscopeLookup(pages, "astro", " leo"), "Invalid Sign");
-    EXPECT_EQ(pages.requested.size(), 1U);
-    EXPECT_EQ(HoroscopeLookup(pages, "astro", "aries"), std::nullopt);  // no page
-}
-
-std::string NamePage(const std::string& gender_cells, const std::string& meaning = "Beloved",
-                     const std::string& origin = "Hebrew") {
-    return "<TABLE>" + gender_cells +
-           "<TR><TD>Meaning:</TD><TD><B><font face=verdana size=3 color=blue>" + meaning +
-           "</TD></TR><TR><TD>Origin:</TD><TD><B><font face=verdana size=3 color=blue>" + origin +
-           "</TD></TR></TABLE>";
-}
-
-TEST(Names, CutsGenderMeaningAndOriginInPageOrder) {
-    const std::string boy = "<TR><TD><font face=verdana color=blue size=3>Male</font></TD></TR>";
-    const std::string girl =
-        "<TR><TD><font face=verdana color=#FF00FF size=3>Female</font></TD></TR>";
-    const std::string not_found =
-        "<html><head><title>Names</title></head><body><TABLE><TR><TD><font size=2>No names "
-        "matched.</font></TD></TR><TR><TD>Try again.</TD></TR><TR><TD>Or browse.</TD></TR>";
-    struct Case {
-        const char* name;
-        std::string page;
-        Answer expected;
-    } const cases[] = {
-        {"boy", NamePage(boy),
-         "David - [<b>Gender: </b>Male] [<b>Meaning: </b>Beloved] [<b>Origin: </b>Hebrew]"},
-        {"girl", NamePage(girl),
-         "David - [<b>Gender: </b>Female] [<b>Meaning: </b>Beloved] [<b>Origin: </b>Hebrew]"},
-        {"both markers: blue wins", NamePage(girl + boy),
-         "David - [<b>Gender: </b>Male] [<b>Meaning: </b>Beloved] [<b>Origin: </b>Hebrew]"},
-        {"a value with a font tag", NamePage(boy, "<font color=red>Loved</font>"),
-         "Name not found."},
-        {"the site's page for an unknown name", not_found, "Name not found."},
-        {"gender without its end", "<font face=verdana color=blue size=3>Male", std::nullopt},
-        {"origin without its end",
-         NamePage(boy).substr(0, NamePage(boy).size() - std::string("</TD></TR></TABLE>").size()),
-         std::nullopt},
-        {"empty page", "", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(CutNameMeaning(c.page, "David"), c.expected) << c.name;
-}
-
-TEST(Names, TheNameGoesIntoTheAddressEncoded) {
-    EXPECT_EQ(NameAddress("names.test", "Mary Ann&x=1"),
-              "http://names.test/V5/index.php?content=gosearch.php3&searchby=byname&searchterm="
-              "Mary%20Ann%26x%3D1");
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+// Console mode on Windows: the bot sits beside the Windows test client (winclient.exe, from
+// the program's folder), which runs the local room. The lines typed here that play the
+// room's people (/as, /enter, /leave and anything said) go on to the client's standard
+// input as they come, also while the bot is busy with a line, and the room's lines come
+// back from its standard output; /tick, /untick, /save, /help and /quit are the console's
+// own and run once the bot has handled everything said before them.
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/console.h"
+#include "app/exit_codes.h"
+#include "app/logged_fetcher.h"
+#include "app/logger.h"
+#include "app/stop_signals.h"
+#include "bot/clock.h"
+#include "bot/file_io.h"
+#include "bot/settings.h"
+#include "bot/text.h"
+#include "chat/bot.h"
+#include "desktop/chat_view.h"
+#include "desktop/win32_desktop.h"
+#include "web/win32_page_fetch.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// The desktop interface has methods of these names.
+#undef FindWindowEx
+#undef SendMessage
+
+namespace infobot {
+namespace {
+
+// How long the client gets to put up its room window.
+constexpr auto kClientStart = std::chrono::seconds(30);
+// The client's answer to "/sync N" on its standard output.
+constexpr std::string_view kSyncMark = "\x01sync ";
+
+constexpr char kHelp[] =
+    "console commands:\n"
+    "  /as NAME      later lines are said by NAME\n"
+    "  /enter NAME   NAME enters the room\n"
+    "  /leave NAME   NAME leaves the room\n"
+    "  /tick N       tick switch N (1 to 21)\n"
+    "  /untick N     untick switch N\n"
+    "  /save         save the data files\n"
+    "  /quit         save, say goodbye and end (so does the end of input)\n"
+    "  /help         this list\n"
+    "  //TEXT        say /TEXT\n"
+    "any other line is said in the room\n";
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
+    return out;
+}
+
+// Quotes an argument for a Windows command line.
+std::wstring Quoted(const std::wstring& text) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+std::wstring ProgramFolderW() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// The test client as a child process: lines to its standard input, the room's lines from
+// its standard output to out.
+class ClientChild {
+public:
+    ClientChild(const Options& options, std::ostream& out) : out_(out) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE child_in = nullptr, child_out = nullptr;
+        if (CreatePipe(&child_in, &input_, &inherit, 0) == FALSE) return;
+        if (CreatePipe(&output_, &child_out, &inherit, 0) == FALSE) {
+            CloseHandle(child_in);
+            return;
+        }
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = child_in;
+        si.hStdOutput = child_out;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring command = Quoted(ProgramFolderW() + L"winclient.exe") + L" --name " +
+                               Quoted(Wide(options.screen_name)) + L" --room " +
+                               Quoted(Wide(options.room));
+        PROCESS_INFORMATION pi{};
+        const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &si, &pi);
+        CloseHandle(child_in);
+        CloseHandle(child_out);
+        if (created == FALSE) return;
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+        reader_ = std::thread([this] { ReadOutput(); });
+    }
+    ~ClientChild() { Finish(); }
+    ClientChild(const ClientChild&) = delete;
+    ClientChild& operator=(const ClientChild&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    bool running() const {
+        return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    }
+
+    void Send(std::string_view line) {
+        const std::lock_guard lock(write_mutex_);
+        if (input_ == nullptr) return;
+        std::string bytes(line);
+        bytes += '\n';
+        DWORD written = 0;
+        WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+
+    // Asks the client to answer once it has handled every line sent so far; returns the
+    // number to wait for with Synced.
+    std::uint64_t RequestSync() {
+        const std::uint64_t n = ++sync_sent_;
+        Send("/sync " + std::to_string(n));
+        return n;
+    }
+    bool Synced(std::uint64_t n) const { return sync_seen_.load() >= n || ended_.load(); }
+
+    // Closes its input (the client ends at the end of its input) and waits for it.
+    void Finish() {
+        {
+            const std::lock_guard lock(write_mutex_);
+            if (input_ != nullptr) CloseHandle(std::exchange(input_, nullptr));
+        }
+        if (process_ != nullptr) {
+            if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process_, 1);
+            CloseHandle(std::exchange(process_, nullptr));
+        }
+        if (reader_.joinable()) reader_.join();
+        if (output_ != nullptr) CloseHandle(std::exchange(output_, nullptr));
+    }
+
+private:
+    void ReadOutput() {
+        std::string pending;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(output_, buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0) {
+            pending.append(buffer, got);
+            std::size_t start = 0;
+            for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
+                 start = end + 1) {
+                std::string_view line(pending.data() + start, end - start);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (line.starts_with(kSyncMark)) {
+                    line.remove_prefix(kSyncMark.size());
+                    std::uint64_t n = 0;
+                    std::from_chars(line.data(), line.data() + line.size(), n);
+                    sync_seen_ = n;
+                    continue;
+                }
+                out_ << line << "\n";
+            }
+            out_.flush();
+            pending.erase(0, start);
+        }
+        ended_ = true;
+    }
+
+    std::ostream& out_;
+    HANDLE process_ = nullptr;
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    std::mutex write_mutex_;
+    std::thread reader_;
+    std::uint64_t sync_sent_ = 0;
+    std::atomic<std::uint64_t> sync_seen_{0};
+    std::atomic<bool> ended_{false};
+};
+
+// Reads the console's input on a thread of its own: lines for the room go straight on to
+// the client, so that they are said while the bot is busy; a console command waits there
+// until the main thread has run it, so it keeps its place among the lines.
+class InputRouter {
+public:
+    InputRouter(ClientChild& client, std::ostream& feedback)
+        : client_(client), feedback_(feedback) {
+        thread_ = std::thread([this] { Run(); });
+        thread_.detach();  // it may sit in a read until the process ends
+    }
+
+    // The console command waiting to run, if any; also true once the input has ended.
+    std::optional<std::string> TakeCommand(bool& ended) {
+        const std::lock_guard lock(mutex_);
+        ended = ended_ && !command_;
+        return command_;
+    }
+    // Lets the reader go on after the command taken.
+    void CommandDone() {
+        {
+            const std::lock_guard lock(mutex_);
+            command_.reset();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Run() {
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        std::string pending;
+        char buffer[4096];
+        DWORD got = 0;
+        bool more = true;
+        while (more) {
+            more = ReadFile(in, buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0;
+            if (more) {
+                pending.append(buffer, got);
+            } else if (!pending.empty()) {
+                pending += '\n';  // the last line without a line break
+            }
+            std::size_t start = 0;
+            for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
+                 start = end + 1) {
+                std::string line = pending.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                Route(DecodeText(line));
+            }
+            pending.erase(0, start);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+    }
+
+    void Route(std::string line) {
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.empty()) return;
+        const std::string command = line.substr(0, line.find(' '));
+        if (line[0] != '/' || StartsWith(line, "//") || command == "/as" || command == "/enter" ||
+            command == "/leave") {
+            client_.Send(line);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        command_ = line;
+        changed_.wait(lock, [this] { return !command_; });
+    }
+
+    ClientChild& client_;
+    std::ostream& feedback_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::string> command_;
+    bool ended_ = false;
+};
+
+// Runs a console command; returns false when the console is to end.
+bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
+    const std::size_t blank = line.find(' ');
+    const std::string command = line.substr(0, blank);
+    const std::string argument =
+        blank == std::string::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
+    if (command == "/tick" || command == "/untick") {
+        int n = 0;
+        const auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), n);
+        if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
+            n < 1 || n > kSwitchCount) {
+            feedback << "refused: " << command << " needs a switch number from 1 to "
+                     << kSwitchCount << "\n";
+        } else {
+            const bool tick = command == "/tick";
+            bot.state().SetCheck(n, tick);
+            feedback << "switch " << n << " (" << kSwitches[static_cast<std::size_t>(n)].caption
+                     << ") " << (tick ? "ticked" : "unticked") << "\n";
+        }
+    } else if (command == "/save" || command == "/quit" || command == "/help") {
+        if (!argument.empty()) {
+            feedback << "refused: " << command << " takes nothing after it\n";
+        } else if (command == "/quit") {
+            return false;
+        } else if (command == "/help") {
+            feedback << kHelp;
+        } else if (bot.Save()) {
+            feedback << "saved Records.txt, banned.txt and quotes.txt in "
+                     << file_io::PathText(bot.data_dir()) << "\n";
+        } else {
+            feedback << "the save failed; the reason is in the log\n";
+        }
+    } else {
+        feedback << "refused: unknown command " << command
+                 << " (/help lists them; //TEXT says /TEXT)\n";
+    }
+    feedback.flush();
+    return true;
+}
+
+}  // namespace
+
+int RunConsole(const Options& options, int /*input: standard input*/, std::ostream& out,
+               std::ostream& log) {
+    InstallStopSignals();
+    SystemClock clock;
+    Logger logger(log, Logger::StyleFor(log), options.verbose, clock);
+    Settings settings;
+    if (const auto problems = LoadSettings(options, settings); !problems.empty()) {
+        for (const std::string& problem : problems) logger.Write(LogLevel::kError, problem);
+        return kExitUsage;
+    }
+    if (!options.irc.empty() || options.sample_pages) {
+        logger.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
+        return kExitUsage;
+    }
+    ClientChild client(options, out);
+    if (!client.started()) {
+        logger.Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+        return kExitDataRefused;
+    }
+    desktop::Win32Desktop desk;
+    WinHttpFetcher web;
+    LoggedFetcher fetcher(web, logger);
+    std::mt19937_64 generator(std::random_device{}());
+    Bot bot(BotServices{desk, clock, settings, fetcher,
+                        [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
+                        [&out, &client] {
+                            // ".exit" from the bot's own account: at once, no shut-down
+                            // sequence; the client ends with its input, and what it has
+                            // shown still reaches the output.
+                            client.Finish();
+                            out.flush();
+                            std::_Exit(kExitOk);
+                        },
+                        logger.Callback()},
+            options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    const std::vector<int> ticked = settings.TickedSwitches();
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        bot.state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
+    }
+    // A stop request reaches the bot even while it waits inside a reply.
+    const desktop::TimerId stop_timer = desk.SetTimer([&] {
+        if (StopRequested()) bot.RequestStop();
+    });
+
+    const auto pump_until = [&](const std::function<bool()>& done) {
+        while (!done() && !StopRequested()) {
+            desk.Pump();
+            Sleep(5);
+        }
+    };
+    // The room window is whole once its transcript view is there: the client makes it last.
+    const auto room_ready = [&] {
+        const Hwnd room = bot.aol().FindChatRoom();
+        return room != 0 && desk.FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    pump_until([&] {
+        return room_ready() || !client.running() ||
+               std::chrono::steady_clock::now() - started > kClientStart;
+    });
+    if (!room_ready()) {
+        desk.KillTimer(stop_timer);
+        if (StopRequested()) return kExitOk;
+        logger.Write(LogLevel::kError, "winclient.exe did not open its room window");
+        return kExitDataRefused;
+    }
+    if (!bot.StartUp()) return kExitDataRefused;
+    // Waits until the client has shown every line sent to it and the bot has handled them.
+    const auto settle = [&] {
+        const std::uint64_t sync = client.RequestSync();
+        pump_until([&] { return client.Synced(sync) && bot.Idle(); });
+    };
+
+    InputRouter input(client, log);
+    for (;;) {
+        desk.Pump();
+        if (StopRequested()) break;
+        bool ended = false;
+        const std::optional<std::string> command = input.TakeCommand(ended);
+        if (ended) {
+            settle();
+            break;
+        }
+        if (!command) {
+            Sleep(5);
+            continue;
+        }
+        settle();
+        const bool go_on = StopRequested() || RunCommand(*command, bot, log);
+        if (!go_on) break;
+        input.CommandDone();
+    }
+    if (StopRequested()) bot.RequestStop();
+    const bool saved = bot.ShutDown();
+    pump_until([&] { return bot.Idle(); });
+    desk.KillTimer(stop_timer);
+    client.Finish();
+    out.flush();
+    return saved ? kExitOk : kExitDataRefused;
+}
+
+}  // namespace infobot
