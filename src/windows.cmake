@@ -45,11 +45,15 @@ target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
 infobot_windows_library(infobot_chat chat)
 target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_aol infobot_web)
 
-# infobot.exe: console mode beside winclient.exe (no window, IRC room or sample pages here).
+# The bot's window Form1, made of the system's own controls.
+infobot_windows_library(infobot_win32_form win32_form)
+target_link_libraries(infobot_win32_form PUBLIC infobot_bot PRIVATE comctl32 gdi32)
+
+# infobot.exe: Form1 or the console, beside winclient.exe (no IRC room or sample pages here).
 add_executable(infobot
     app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/win32_console.cpp
-    app/win32_stop_signals.cpp client/irc_url.cpp)
-target_compile_definitions(infobot PRIVATE INFOBOT_NO_GUI)
+    app/win32_stop_signals.cpp app/win32_window.cpp client/irc_url.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_warnings shell32)
+target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_win32_form
+                      infobot_warnings shell32)
 add_dependencies(infobot winclient)

@@ -105,7 +105,7 @@ int RunDesktop(int argc, char** argv, const Options& options) {
     demo.Start();
     if (const char* screenshot = std::getenv("INFOBOT_SCREENSHOT"); screenshot && *screenshot) {
         // Give the window system a moment to map and paint both windows.
-        QTimer::singleShot(500, &app, [&demo, file = std::filesystem::path(screenshot)] {
+        QTimer::singleShot(1000, &app, [&demo, file = std::filesystem::path(screenshot)] {
             SaveScreenshots(demo, file);
         });
     }

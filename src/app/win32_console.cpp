@@ -10,7 +10,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -211,32 +211,50 @@ private:
 
 // Reads the console's input on a thread of its own: lines for the room go straight on to
 // the client, so that they are said while the bot is busy; a console command waits there
-// until the main thread has run it, so it keeps its place among the lines.
+// until the main thread has run it, so it keeps its place among the lines. The thread may
+// sit in a read until the process ends, so what it shares outlives the router.
 class InputRouter {
 public:
-    InputRouter(ClientChild& client, std::ostream& feedback)
-        : client_(client), feedback_(feedback) {
-        thread_ = std::thread([this] { Run(); });
-        thread_.detach();  // it may sit in a read until the process ends
+    explicit InputRouter(ClientChild& client) : shared_(std::make_shared<Shared>()) {
+        shared_->client = &client;
+        std::thread([shared = shared_] { Run(*shared); }).detach();
     }
+    ~InputRouter() {
+        {
+            const std::lock_guard lock(shared_->mutex);
+            shared_->client = nullptr;
+        }
+        shared_->changed.notify_all();
+    }
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
 
-    // The console command waiting to run, if any; also true once the input has ended.
+    // The console command waiting to run, if any; ended tells whether the input has ended
+    // with nothing left to run.
     std::optional<std::string> TakeCommand(bool& ended) {
-        const std::lock_guard lock(mutex_);
-        ended = ended_ && !command_;
-        return command_;
+        const std::lock_guard lock(shared_->mutex);
+        ended = shared_->ended && !shared_->command;
+        return shared_->command;
     }
     // Lets the reader go on after the command taken.
     void CommandDone() {
         {
-            const std::lock_guard lock(mutex_);
-            command_.reset();
+            const std::lock_guard lock(shared_->mutex);
+            shared_->command.reset();
         }
-        changed_.notify_all();
+        shared_->changed.notify_all();
     }
 
 private:
-    void Run() {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        ClientChild* client = nullptr;  // none once the console is done
+        std::optional<std::string> command;
+        bool ended = false;
+    };
+
+    static void Run(Shared& shared) {
         const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
         std::string pending;
         char buffer[4096];
@@ -254,37 +272,32 @@ private:
                  start = end + 1) {
                 std::string line = pending.substr(start, end - start);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                Route(DecodeText(line));
+                if (!Route(shared, DecodeText(line))) return;
             }
             pending.erase(0, start);
         }
-        {
-            const std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
+        const std::lock_guard lock(shared.mutex);
+        shared.ended = true;
     }
 
-    void Route(std::string line) {
+    // Sends line on or hands it to the main thread; false once the console is done.
+    static bool Route(Shared& shared, std::string line) {
         std::replace(line.begin(), line.end(), '\0', ' ');
-        if (line.empty()) return;
+        std::unique_lock lock(shared.mutex);
+        if (shared.client == nullptr) return false;
+        if (line.empty()) return true;
         const std::string command = line.substr(0, line.find(' '));
         if (line[0] != '/' || StartsWith(line, "//") || command == "/as" || command == "/enter" ||
             command == "/leave") {
-            client_.Send(line);
-            return;
+            shared.client->Send(line);
+            return true;
         }
-        std::unique_lock lock(mutex_);
-        command_ = line;
-        changed_.wait(lock, [this] { return !command_; });
+        shared.command = line;
+        shared.changed.wait(lock, [&] { return !shared.command || shared.client == nullptr; });
+        return shared.client != nullptr;
     }
 
-    ClientChild& client_;
-    std::ostream& feedback_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<std::string> command_;
-    bool ended_ = false;
+    std::shared_ptr<Shared> shared_;
 };
 
 // Runs a console command; returns false when the console is to end.
@@ -403,7 +416,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         pump_until([&] { return client.Synced(sync) && bot.Idle(); });
     };
 
-    InputRouter input(client, log);
+    InputRouter input(client);
     for (;;) {
         desk.Pump();
         if (StopRequested()) break;

@@ -108,7 +108,8 @@ void SimClient::CreateChatWindow() {
     people_list_ = desktop_.CreateWindow(
         layout::kListboxClass, "", chat_, process_,
         [this](std::uint32_t m, WParam w, LParam l) { return PeopleListProc(m, w, l); });
-    people_count_ = desktop_.CreateWindow(layout::kStaticClass, "0 people here", chat_, process_);
+    people_count_ =
+        desktop_.CreateWindow(layout::kStaticClass, layout::PeopleHere(0).c_str(), chat_, process_);
     for (int icon = 1; icon <= layout::kIconCount; ++icon) {
         desktop_.CreateWindow(
             layout::kIconClass, "", chat_, process_,
@@ -143,7 +144,7 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
     const auto it = std::find(people_.begin(), people_.end(), selected_name);
     selected_ = it == people_.end() ? -1 : static_cast<int>(it - people_.begin());
     RebuildRecords();
-    desktop_.SetTitle(people_count_, std::to_string(people_.size()) + " people here");
+    desktop_.SetTitle(people_count_, layout::PeopleHere(people_.size()));
     Changed();
 }
 

@@ -59,6 +59,11 @@ inline std::string StoredName(std::string_view name) {
     return infobot::EncodeWindows1252(infobot::Left(name, kNameField));
 }
 
+// The people count's text: "1 person here", "3 people here".
+inline std::string PeopleHere(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " person here" : " people here");
+}
+
 // Typed into the keyword box, followed by a room's name, it leads to that private room.
 inline constexpr char kPrivateRoomPrefix[] = "aol://2719:2-2-";
 

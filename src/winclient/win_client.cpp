@@ -330,7 +330,8 @@ void WinClient::CreateChatWindow() {
     input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 215, 380, 24);
     list_ = Child(layout::kListboxClass, chat_, WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 390,
                   5, 150, 180);
-    count_ = Child(layout::kStaticClass, chat_, 0, 390, 190, 150, 20, "0 people here");
+    count_ =
+        Child(layout::kStaticClass, chat_, 0, 390, 190, 150, 20, layout::PeopleHere(0).c_str());
     for (int icon = 1; icon <= layout::kIconCount; ++icon) {
         Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 245, 24, 20);
     }
@@ -375,7 +376,7 @@ void WinClient::TrimTranscript() {
 void WinClient::OnPeople(const std::vector<std::string>& people) {
     people_ = people;
     RebuildRecords();
-    SetWindowTextW(count_, Wide(std::to_string(people_.size()) + " people here").c_str());
+    SetWindowTextW(count_, Wide(layout::PeopleHere(people_.size())).c_str());
 }
 
 void WinClient::RebuildRecords() {

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -149,6 +151,40 @@ TEST_F(Form1Test, TheWindowShowsItsCaptionsAndControlsInPlace) {
             y = box->y();
         }
     }
+}
+
+TEST_F(Form1Test, CaptionsAndCellsHaveRoomInTheFontAtHand) {
+    // Each check box's caption whole, in its column, clear of the next column.
+    for (const auto& column : form1::kSwitchColumns) {
+        for (const int n : column) {
+            const QCheckBox* box = form->Check[static_cast<std::size_t>(n)];
+            SCOPED_TRACE(box->text().toStdString());
+            EXPECT_GE(box->width(), box->sizeHint().width());
+            EXPECT_GE(box->height(), box->fontMetrics().height());
+            EXPECT_LE(box->geometry().right(), form->Frame1->width());
+        }
+    }
+    // The desktop's own font, not a smaller or narrower one.
+    EXPECT_EQ(form->Frame1->font(), QApplication::font());
+    EXPECT_EQ(form->Check[14]->font(), QApplication::font());
+    // A gap between each counter's caption and its value.
+    const QLabel* room_enter = Caption(form.get(), "RoomEnter:");
+    ASSERT_NE(room_enter, nullptr);
+    EXPECT_GE(form->lblEnter->x() - room_enter->x(),
+              room_enter->fontMetrics().horizontalAdvance("RoomEnter:") + 3);
+    EXPECT_GE(form->lblSNs->width(), form->lblSNs->fontMetrics().horizontalAdvance("0000"));
+
+    // A date in the Seen column is shown whole.
+    state.lst.Append(Row("Bob", "BobSmith,"));
+    EditRow(state.lst, 0)[kSeen] = "12/15/2026 10:05:07 PM|Lobby 12";
+    form->Refresh();
+    const int needed =
+        form->lst->fontMetrics().horizontalAdvance("12/15/2026 10:05:07 PM|Lobby 12");
+    EXPECT_GT(form->lst->header()->sectionSize(kSeen), needed);
+    // A cell longer than any screen is not given the whole width.
+    EditRow(state.lst, 0)[kURL] = std::string(2000, 'w');
+    form->Refresh();
+    EXPECT_LT(form->lst->header()->sectionSize(kURL), form->lst->width());
 }
 
 TEST_F(Form1Test, EachBoxSwitchesItsOwnCommand) {
@@ -502,8 +538,61 @@ TEST_F(DemoTest, SaveFromTheMenuWritesTheFilesAndKeepsTheRows) {
     EXPECT_EQ(demo->form().lst->model()->index(0, kHandle).data().toString(), "x");
 }
 
+TEST_F(DemoTest, BothWindowsStartOnTheScreenWithTheInputBoxesFree) {
+    const QRect screen = demo->form().screen()->availableGeometry();
+    ClientWindow& client = demo->client_window();
+    for (QWidget* window : {static_cast<QWidget*>(&demo->form()), static_cast<QWidget*>(&client)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        // The title bar on the screen: all of it when the window is no wider than the screen.
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame.topLeft()));
+        if (frame.width() <= screen.width()) {
+            EXPECT_TRUE(screen.contains(frame.topRight()));
+        }
+    }
+    for (QWidget* box :
+         {static_cast<QWidget*>(client.name_box), static_cast<QWidget*>(client.text_box),
+          static_cast<QWidget*>(client.say_button)}) {
+        const QRect on_screen(box->mapToGlobal(QPoint(0, 0)), box->size());
+        EXPECT_FALSE(demo->form().frameGeometry().intersects(on_screen));
+    }
+}
+
+TEST_F(DemoTest, ThePeopleCountSaysPersonForOne) {
+    ClientWindow& window = demo->client_window();
+    EXPECT_EQ(window.people_count->text(), "1 person here");
+    window.name_box->setText("Carol");
+    QTest::mouseClick(window.enter_button, Qt::LeftButton);
+    demo->Settle();
+    EXPECT_EQ(window.people_count->text(), "2 people here");
+}
+
+// Notes whether the data files were there when a window went off the screen.
+class HideWatch final : public QObject {
+public:
+    explicit HideWatch(std::filesystem::path file) : file_(std::move(file)) {}
+    std::optional<bool> saved_when_hidden;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !saved_when_hidden) {
+            saved_when_hidden = std::filesystem::exists(file_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::filesystem::path file_;
+};
+
 TEST_F(DemoTest, ClosingTheWindowShutsTheBotDown) {
+    HideWatch watch(dir / "Records.txt");
+    demo->form().installEventFilter(&watch);
     demo->form().close();
+    EXPECT_FALSE(demo->form().isVisible());
+    ASSERT_TRUE(watch.saved_when_hidden.has_value());
+    EXPECT_FALSE(*watch.saved_when_hidden) << "hidden at once, saved after";
+    demo->form().removeEventFilter(&watch);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(demo->finished());
     EXPECT_EQ(LastBotLine(), "[info bot] - UnLoaded");

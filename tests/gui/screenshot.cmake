@@ -1,5 +1,7 @@
 # Starts the desktop demo under a virtual X display with a few members, bans and quotes,
 # and checks that it saved a screenshot of Form1 (to look at) and shut down cleanly.
+# Optional: SCREEN (default 1280x720), SCALE (Qt's scale factor, 1.25 for a 120 dpi screen),
+# WM (a window manager to run beside it, with its wrapper script WM_WRAPPER).
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -16,7 +18,7 @@ foreach(member IN ITEMS "Bob;BobSmith,bob2,;;Yes;by Boss;No" "Alice;Alice,;alice
     list(GET member 4 voiced)
     list(GET member 5 op)
     foreach(cell IN ITEMS "${handle}" "${sns}" "${aims}" "${locked}"
-                          "12/14/2003 9:05:07 PM|Lobby" "On" "${voiced}" "${op}" ""
+                          "12/15/2026 10:05:07 PM|Lobby 12" "On" "${voiced}" "${op}" ""
                           "Welcome New member!" "" "" "" "")
         string(APPEND records "\"${cell}\"\r\n")
     endforeach()
@@ -26,9 +28,20 @@ file(WRITE ${WORK_DIR}/banned.txt "spammer\r\ntroll\r\n")
 # Out of order on purpose: the list sorts it, and the save on closing writes it sorted.
 file(WRITE ${WORK_DIR}/quotes.txt "Well begun, half done.\r\nA stitch in time saves nine.\r\n")
 
+if(NOT SCREEN)
+    set(SCREEN 1280x720)
+endif()
+set(environment INFOBOT_SCREENSHOT=${SHOT})
+if(SCALE)
+    list(APPEND environment QT_SCALE_FACTOR=${SCALE})
+endif()
+set(program ${INFOBOT})
+if(WM)
+    set(program ${WM_WRAPPER} ${WM} ${INFOBOT})
+endif()
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env INFOBOT_SCREENSHOT=${SHOT}
-            ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${INFOBOT} --data-dir ${WORK_DIR} --pace 0
+    COMMAND ${CMAKE_COMMAND} -E env ${environment}
+            ${XVFB_RUN} -a -s "-screen 0 ${SCREEN}x24" ${program} --data-dir ${WORK_DIR} --pace 0
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output
     ERROR_VARIABLE output

@@ -16,6 +16,7 @@
 #include "app/gui/room_html.h"
 #include "client/local_room.h"
 #include "client/sim_client.h"
+#include "desktop/client_layout.h"
 
 namespace infobot::gui {
 namespace {
@@ -113,7 +114,8 @@ void ClientWindow::RefreshRoom() {
     setWindowTitle(ToQString(client_.room_title()) + " - " + ToQString(client_.screen_name()));
     people->clear();
     for (const std::string& name : client_.people()) people->addItem(ToQString(name));
-    people_count->setText(QString("%1 people here").arg(people->count()));
+    people_count->setText(
+        QString::fromStdString(desktop::layout::PeopleHere(client_.people().size())));
 }
 
 void ClientWindow::Say() {

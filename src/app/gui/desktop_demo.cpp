@@ -3,11 +3,18 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+
+#include "bot/form1_model.h"
 
 namespace infobot::gui {
 namespace {
 
 constexpr int kTickMilliseconds = 10;
+// Between the two windows when they sit side by side.
+constexpr int kWindowGap = 8;
+// A window manager's title bar, when it has not framed a window yet.
+constexpr int kTitleBarGuess = 30;
 
 }  // namespace
 
@@ -50,10 +57,34 @@ DesktopDemo::~DesktopDemo() {
 void DesktopDemo::Start() {
     form_->show();
     client_window_->show();
-    // Beside the bot's window, the way the chat client sits beside it on a real desktop.
-    client_window_->move(form_->frameGeometry().topRight() + QPoint(8, 0));
+    PlaceWindows();
     StartBotInRoom();
     tick_timer_.start();
+}
+
+void DesktopDemo::PlaceWindows() {
+    QScreen* screen = form_->screen();
+    if (screen == nullptr) return;
+    // The window manager frames the windows once they are shown; until then the frame is
+    // taken to be a title bar of the usual height.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto outer = [](const QWidget& window) {
+        QSize frame = window.frameGeometry().size();
+        if (frame == window.size()) frame += QSize(0, kTitleBarGuess);
+        return frame;
+    };
+    const QSize form = outer(*form_);
+    const QSize client = outer(*client_window_);
+    const QRect area = screen->availableGeometry();
+    const form1::Placement place =
+        form1::PlaceWindows({area.x(), area.y(), area.width(), area.height()}, form.width(),
+                            form.height(), client.width(), client.height(), kWindowGap);
+    form_->move(place.form.left, place.form.top);
+    client_window_->move(place.client.left, place.client.top);
+    if (place.client.height < client.height()) {
+        client_window_->resize(client_window_->width(),
+                               place.client.height - (client.height() - client_window_->height()));
+    }
 }
 
 void DesktopDemo::StartBotInRoom() {
@@ -105,8 +136,10 @@ void DesktopDemo::LetQtRun() {
 
 void DesktopDemo::RequestClose() {
     if (finished_) return;
-    // Closed while the bot is inside a chat line: shut down once it is done.
+    // Closed while the bot is inside a chat line: gone from the screen at once, shut down
+    // once the line is done.
     if (in_qt_events_ || in_tick_) {
+        form_->hide();
         close_requested_ = true;
         return;
     }
@@ -117,9 +150,19 @@ void DesktopDemo::ShutDown() {
     if (finished_) return;
     finished_ = true;
     tick_timer_.stop();
+    const auto hide = [this] {
+        form_->hide();
+        // Let the window system take the window away before the save, which empties the
+        // table for a moment and can take a while.
+        in_qt_events_ = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        in_qt_events_ = false;
+    };
     // Closed before the room was joined: nothing was loaded, so nothing may be saved.
-    if (started_) {
-        const bool saved = session_.bot().ShutDown();
+    if (!started_) {
+        hide();
+    } else {
+        const bool saved = form1::Close(hide, [this] { return session_.bot().ShutDown(); });
         Settle();
         session_.SignOff();
         if (!saved) {

@@ -57,6 +57,8 @@ public:
 
 private:
     void Tick();
+    // Puts both windows on the screen so Form1 leaves the client's input boxes free.
+    void PlaceWindows();
     void StartBotInRoom();
     void LetQtRun();
     void RequestClose();

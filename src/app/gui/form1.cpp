@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -12,7 +12,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
@@ -23,44 +25,11 @@
 namespace infobot::gui {
 namespace {
 
-// The window is laid out in twips; a pixel is 15 twips at the usual 96 dots an inch.
-constexpr int Px(int twips) { return twips / 15; }
-QRect TwipRect(int left, int top, int width, int height) {
-    return {Px(left), Px(top), Px(width), Px(height)};
-}
-
-// The check boxes of the "Commands" frame, by column, top to bottom.
-constexpr std::array<std::array<int, 7>, 3> kSwitchColumns = {{
-    {1, 2, 4, 5, 6, 7, 3},
-    {8, 9, 10, 15, 12, 13, 14},
-    {11, 16, 17, 18, 19, 20, 21},
-}};
-
-// Prompt and title of each record editor question, in column order.
-struct Question {
-    const char* prompt;
-    const char* title;
-};
-constexpr std::array<Question, kColumnCount> kQuestions = {{
-    {"Handle: ", "Handle"},
-    {"SN: ", "SN"},
-    {"AIM: ", "AIM"},
-    {"Locked: ", "Locked"},
-    {"Seen: ", "Seen:"},
-    {"Enter: ", "Enter"},
-    {"Voiced: ", "Voiced"},
-    {"Op: ", "Op"},
-    {"URL: ", "URL"},
-    {"MSG1: ", "MSG1"},
-    {"MSG2: ", "MSG2"},
-    {"MSG3: ", "MSG3"},
-    {"MSG4: ", "MSG4"},
-    {"MSG5: ", "MSG5"},
-}};
-
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QRect ToQRect(const form1::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 
 void SetTextIfChanged(QLabel* label, const std::string& text) {
     const QString shown = ToQString(text);
@@ -82,30 +51,6 @@ std::pair<int, int> RowsOnScreen(const QAbstractItemView* view) {
     return {top.row(), bottom.isValid() ? bottom.row() : kPastTheEnd};
 }
 
-// Finds a member row again after chat may have moved it: at hint when it still has the
-// handle and SN list, else the first row that has both.
-std::optional<std::size_t> Relocate(const MemberTable& table, std::size_t hint,
-                                    const std::string& handle, const std::string& sns) {
-    const auto same = [&](const MemberRow& row) {
-        return row[kHandle] == handle && row[kSNs] == sns;
-    };
-    if (hint < table.size() && same(table[hint])) return hint;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (same(table[i])) return i;
-    }
-    return std::nullopt;
-}
-
-// The same for a list entry.
-std::optional<std::size_t> Relocate(const SortedList& list, std::size_t hint,
-                                    const std::string& text) {
-    if (hint < list.size() && list[hint] == text) return hint;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == text) return i;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 Form1::Form1(BotState& state, QWidget* parent)
@@ -117,17 +62,14 @@ Form1::Form1(BotState& state, QWidget* parent)
       prompt_([this](const QString& prompt, const QString& title, const QString& value) {
           return AskWithDialog(prompt, title, value);
       }) {
-    setObjectName("Form1");
-    setWindowTitle("Form1");
-    setFixedSize(Px(9765), Px(5025));
-    // The small type of the classic dialog font, so the captions fit the fixed layout.
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    setObjectName(ToQString(form1::kCaption));
+    setWindowTitle(ToQString(form1::kCaption));
+    const form1::Layout layout = LayOut();
+    setFixedSize(layout.width, layout.height);
 
     lst = new QTreeView(this);
     lst->setObjectName("lst");
-    lst->setGeometry(TwipRect(120, 120, 9615, 2535));
+    lst->setGeometry(ToQRect(layout.member_table));
     lst->setModel(&members_);
     lst->setRootIsDecorated(false);
     lst->setUniformRowHeights(true);
@@ -137,27 +79,40 @@ Form1::Form1(BotState& state, QWidget* parent)
     lst->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lst->header()->setStretchLastSection(false);
     lst->header()->setDefaultSectionSize(72);
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        const int wanted = lst->header()->sectionSizeHint(static_cast<int>(c));
+        if (wanted > lst->header()->sectionSize(static_cast<int>(c))) {
+            lst->header()->resizeSection(static_cast<int>(c), wanted);
+        }
+    }
+    // Rows scrolled into view get room for their cells too.
+    connect(lst->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        const auto [first, last] = RowsOnScreen(lst);
+        WidenColumns(first, last);
+    });
     connect(lst, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const auto row = static_cast<std::size_t>(index.row());
         if (row >= state_.lst.size()) return;
         const std::string handle = state_.lst[row][kHandle];
         const std::string sns = state_.lst[row][kSNs];
         Defer([this, row, handle, sns] {
-            if (const auto at = Relocate(state_.lst, row, handle, sns)) EditRecord(*at);
+            if (const auto at = form1::FindRowAgain(state_.lst, row, handle, sns)) {
+                EditRecord(*at);
+            }
         });
     });
 
-    BuildCounters();
-    BuildSwitches();
-    BuildLists();
+    BuildCounters(layout);
+    BuildSwitches(layout);
+    BuildLists(layout);
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName("Text1");
     Text1->hide();
 
-    mnuFile = new QMenu("File", this);
+    mnuFile = new QMenu(ToQString(form1::kMenuCaption), this);
     mnuFile->setObjectName("mnuFile");
-    mnuSave = mnuFile->addAction("Save");
+    mnuSave = mnuFile->addAction(ToQString(form1::kSaveCaption));
     mnuSave->setObjectName("mnuSave");
     connect(mnuSave, &QAction::triggered, this, [this] {
         Defer([this] {
@@ -169,81 +124,69 @@ Form1::Form1(BotState& state, QWidget* parent)
     Refresh();
 }
 
-void Form1::BuildCounters() {
-    struct Counter {
-        const char* caption;
-        QLabel** value;
-        const char* name;
-        int top;
+form1::Layout Form1::LayOut() const {
+    const QFontMetrics metrics(font());
+    form1::Metrics m;
+    // Qt lays out in its own device-independent pixels, 96 to the inch; it scales them and
+    // the font to the screen itself.
+    m.dpi = 96;
+    m.text_width = [metrics](std::string_view text) {
+        return metrics.horizontalAdvance(ToQString(text));
     };
-    const Counter counters[] = {
-        {"SN's: ", &lblSNs, "lblSNs", 2880},         {"AIM's:", &lblAIMs, "lblAIMs", 3240},
-        {"Voiced:", &lblVoiced, "lblVoiced", 3600},  {"Oped:", &lblOp, "lblOp", 3960},
-        {"RoomEnter:", &lblEnter, "lblEnter", 4320},
-    };
-    for (const Counter& counter : counters) {
-        auto* caption = new QLabel(counter.caption, this);
-        caption->setGeometry(TwipRect(120, counter.top, 960, 255));
+    m.line_height = metrics.height();
+    m.check_box = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                  style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 4;
+    m.frame_top = metrics.height() + 4;
+    return form1::LayOut(m);
+}
+
+void Form1::BuildCounters(const form1::Layout& layout) {
+    const std::array<QLabel**, form1::kCounters.size()> values = {&lblSNs, &lblAIMs, &lblVoiced,
+                                                                  &lblOp, &lblEnter};
+    for (std::size_t i = 0; i < form1::kCounters.size(); ++i) {
+        const form1::Counter& counter = form1::kCounters[i];
+        auto* caption = new QLabel(ToQString(counter.caption), this);
+        caption->setGeometry(ToQRect(layout.counter_captions[i]));
         KeepMouseOff(caption);
-        *counter.value = new QLabel(this);
-        (*counter.value)->setObjectName(counter.name);
-        (*counter.value)->setGeometry(TwipRect(1080, counter.top, 330, 255));
-        KeepMouseOff(*counter.value);
+        QLabel* value = new QLabel(this);
+        value->setObjectName(ToQString(counter.name));
+        value->setGeometry(ToQRect(layout.counter_values[i]));
+        KeepMouseOff(value);
+        *values[i] = value;
     }
 }
 
-void Form1::BuildSwitches() {
-    Frame1 = new QGroupBox("Commands", this);
+void Form1::BuildSwitches(const form1::Layout& layout) {
+    Frame1 = new QGroupBox(ToQString(form1::kFrameCaption), this);
     Frame1->setObjectName("Frame1");
-    Frame1->setGeometry(TwipRect(1440, 2760, 3975, 2175));
+    Frame1->setGeometry(ToQRect(layout.frame));
     Frame1->installEventFilter(this);
-    QFont narrow = font();
-    narrow.setPixelSize(10);
-    narrow.setStretch(QFont::Condensed);
-    Frame1->setFont(narrow);
-    // Three columns as wide as their longest caption, squeezed alike when the frame is
-    // narrower than the captions in the font at hand; seven rows below the caption.
-    constexpr int kTop = 16, kMargin = 4;
-    const int row_height = (Frame1->height() - kTop - kMargin) / 7;
-    std::array<int, 3> widths{};
-    for (std::size_t column = 0; column < 3; ++column) {
-        for (const int n : kSwitchColumns[column]) {
-            const auto index = static_cast<std::size_t>(n);
-            auto* box = new QCheckBox(ToQString(kSwitches[index].caption), Frame1);
-            box->setObjectName(QString("Check%1").arg(n));
-            box->setToolTip(box->text());
-            KeepMouseOff(box);
-            box->setChecked(state_.Check(n));
-            connect(box, &QCheckBox::toggled, this,
-                    [this, n](bool ticked) { state_.SetCheck(n, ticked); });
-            widths[column] = std::max(widths[column], box->sizeHint().width());
-            Check[index] = box;
-        }
-    }
-    const int room = Frame1->width() - 2 * kMargin;
-    const int needed = widths[0] + widths[1] + widths[2];
-    int left = kMargin;
-    for (std::size_t column = 0; column < 3; ++column) {
-        const int width = needed > room ? widths[column] * room / needed : room / 3;
-        int top = kTop;
-        for (const int n : kSwitchColumns[column]) {
-            Check[static_cast<std::size_t>(n)]->setGeometry(left, top, width, row_height);
-            top += row_height;
-        }
-        left += width;
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        const auto index = static_cast<std::size_t>(n);
+        auto* box = new QCheckBox(ToQString(kSwitches[index].caption), Frame1);
+        box->setObjectName(QString("Check%1").arg(n));
+        box->setGeometry(ToQRect(layout.checks[index]));
+        KeepMouseOff(box);
+        box->setChecked(state_.Check(n));
+        connect(box, &QCheckBox::toggled, this,
+                [this, n](bool ticked) { state_.SetCheck(n, ticked); });
+        Check[index] = box;
     }
 }
 
-void Form1::BuildLists() {
-    const auto build = [this](QListView*& view, SortedListModel& model, SortedList& list,
-                              const char* name, const char* caption, int left) {
-        auto* label = new QLabel(caption, this);
-        label->setGeometry(TwipRect(left, 2640, 2055, 240));
+void Form1::BuildLists(const form1::Layout& layout) {
+    const std::array<QListView**, form1::kListBoxes.size()> views = {&List2, &List1};
+    const std::array<SortedListModel*, form1::kListBoxes.size()> models = {&quotes_, &banned_};
+    for (std::size_t i = 0; i < form1::kListBoxes.size(); ++i) {
+        const form1::ListBox& box = form1::kListBoxes[i];
+        SortedList& list = state_.*box.list;
+        auto* label = new QLabel(ToQString(box.caption), this);
+        label->setGeometry(ToQRect(layout.list_captions[i]));
         KeepMouseOff(label);
-        view = new QListView(this);
-        view->setObjectName(name);
-        view->setGeometry(TwipRect(left, 2880, 2055, 2010));
-        view->setModel(&model);
+        auto* view = new QListView(this);
+        view->setObjectName(ToQString(box.name));
+        view->setGeometry(ToQRect(layout.lists[i]));
+        view->setModel(models[i]);
         view->setUniformItemSizes(true);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         connect(view, &QAbstractItemView::doubleClicked, this,
@@ -251,16 +194,13 @@ void Form1::BuildLists() {
                     const auto position = static_cast<std::size_t>(index.row());
                     if (position >= list.size()) return;
                     Defer([this, &list, position, text = list[position]] {
-                        if (const auto at = Relocate(list, position, text)) {
-                            list.RemoveAt(*at);
-                            if (on_edit) on_edit();
-                            Refresh();
-                        }
+                        if (!form1::RemoveEntry(list, position, text)) return;
+                        if (on_edit) on_edit();
+                        Refresh();
                     });
                 });
-    };
-    build(List2, quotes_, state_.List2, "List2", "Quotes:", 5520);
-    build(List1, banned_, state_.List1, "List1", "Banned:", 7680);
+        *views[i] = view;
+    }
 }
 
 void Form1::Refresh() {
@@ -271,6 +211,7 @@ void Form1::Refresh() {
     // each chat line a walk over the whole table.
     const auto [member_first, member_last] = RowsOnScreen(lst);
     members_.Shown(member_first, member_last);
+    WidenColumns(member_first, member_last);
     const auto [banned_first, banned_last] = RowsOnScreen(List1);
     banned_.Shown(banned_first, banned_last);
     const auto [quote_first, quote_last] = RowsOnScreen(List2);
@@ -288,26 +229,43 @@ void Form1::Refresh() {
     }
 }
 
+void Form1::WidenColumns(int first, int last) {
+    // A screenful at most, whatever the view says: a refresh must not walk the table.
+    constexpr int kMostRows = 64;
+    // Wider than this, a column would push the others out of sight: such a cell is cut, and
+    // the record editor shows it whole.
+    constexpr int kWidest = 420;
+    const int rows = static_cast<int>(state_.lst.size());
+    last = std::min({last, rows - 1, first + kMostRows});
+    if (first < 0 || first > last) return;
+    const QFontMetrics metrics(lst->font());
+    const int padding = 2 * lst->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;
+    QHeaderView* header = lst->header();
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        int wanted = header->sectionSize(static_cast<int>(c));
+        for (int row = first; row <= last; ++row) {
+            const std::string& cell = state_.lst[static_cast<std::size_t>(row)].cells[c];
+            if (cell.empty()) continue;
+            wanted = std::max(wanted, metrics.horizontalAdvance(ToQString(cell)) + padding);
+        }
+        wanted = std::min(wanted, std::max(kWidest, header->sectionSize(static_cast<int>(c))));
+        if (wanted > header->sectionSize(static_cast<int>(c))) {
+            header->resizeSection(static_cast<int>(c), wanted);
+        }
+    }
+}
+
 void Form1::EditRecord(std::size_t row) {
-    if (row >= state_.lst.size()) return;
-    const MemberRow before = state_.lst[row];
-    MemberRow answers = before;
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-        // A cancelled prompt keeps the cell's value.
-        if (auto answer =
-                prompt_(kQuestions[c].prompt, kQuestions[c].title, ToQString(before.cells[c]))) {
-            answers.cells[c] = answer->toStdString();
-        }
-    }
-    // Chat may have been handled while the prompts were open: find the row again and write
-    // only what was changed here, so changes made meanwhile by chat survive.
-    const auto at = Relocate(state_.lst, row, before[kHandle], before[kSNs]);
-    if (!at) return;
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (answers.cells[c] != before.cells[c]) {
-            state_.lst.SetCell(*at, static_cast<Column>(c), answers.cells[c]);
-        }
-    }
+    const bool edited =
+        form1::EditRecord(state_.lst, row,
+                          [this](const form1::Question& question,
+                                 const std::string& value) -> std::optional<std::string> {
+                              auto answer = prompt_(ToQString(question.prompt),
+                                                    ToQString(question.title), ToQString(value));
+                              if (!answer) return std::nullopt;
+                              return answer->toStdString();
+                          });
+    if (!edited) return;
     if (on_edit) on_edit();
     Refresh();
 }

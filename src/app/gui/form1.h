@@ -11,6 +11,7 @@
 
 #include "app/gui/state_models.h"
 #include "bot/bot_state.h"
+#include "bot/form1_model.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -73,9 +74,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildCounters();
-    void BuildSwitches();
-    void BuildLists();
+    // Fits the window's layout to the font at hand.
+    form1::Layout LayOut() const;
+    void BuildCounters(const form1::Layout& layout);
+    void BuildSwitches(const form1::Layout& layout);
+    void BuildLists(const form1::Layout& layout);
+    // Widens the member table's columns to the cells of rows first to last, so a cell on
+    // screen is not cut while there is room.
+    void WidenColumns(int first, int last);
     // Runs action now, or after the chat line when the bot is busy.
     void Defer(std::function<void()> action);
     // Background mouse handling: drag with the left button, the "File" menu with any other.

@@ -1,0 +1,204 @@
+// Window mode on Windows: Form1, made of the system's own controls, beside the Windows test
+// client (winclient.exe, from the program's folder). The client reads the room's people
+// from this program's standard input (/as, /enter, /leave, lines to say), as the console
+// does; closing Form1 runs the shut-down sequence.
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "app/desktop_mode.h"
+#include "app/exit_codes.h"
+#include "app/logged_fetcher.h"
+#include "app/logger.h"
+#include "app/stop_signals.h"
+#include "bot/clock.h"
+#include "bot/form1_model.h"
+#include "bot/settings.h"
+#include "chat/bot.h"
+#include "desktop/chat_view.h"
+#include "desktop/win32_desktop.h"
+#include "web/win32_page_fetch.h"
+#include "win32_form/form1_window.h"
+#include "win32_form/wide_text.h"
+// The desktop interface has methods of these names.
+#undef FindWindowEx
+#undef SendMessage
+
+namespace infobot {
+namespace {
+
+// How long the client gets to put up its room window.
+constexpr auto kClientStart = std::chrono::seconds(30);
+
+// Quotes an argument for a Windows command line.
+std::wstring Quoted(const std::wstring& text) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+// The test client as a child process sharing this program's standard handles, so a person
+// at the console plays the room's people through it. Ended with this program.
+class Client {
+public:
+    explicit Client(const Options& options) {
+        std::wstring folder(32768, L'\0');
+        folder.resize(
+            GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size())));
+        folder.resize(folder.find_last_of(L"\\/") + 1);
+        std::wstring command = Quoted(folder + L"winclient.exe") + L" --name " +
+                               Quoted(win32::Wide(options.screen_name)) + L" --room " +
+                               Quoted(win32::Wide(options.room));
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &si, &pi) == FALSE) {
+            return;
+        }
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+    }
+    ~Client() {
+        if (process_ == nullptr) return;
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 0);
+        CloseHandle(process_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    bool running() const {
+        return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+};
+
+}  // namespace
+
+int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
+    InstallStopSignals();
+    SystemClock clock;
+    Logger logger(std::cerr, Logger::StyleFor(std::cerr), options.verbose, clock);
+    Settings settings;
+    if (const auto problems = LoadSettings(options, settings); !problems.empty()) {
+        for (const std::string& problem : problems) logger.Write(LogLevel::kError, problem);
+        return kExitUsage;
+    }
+    if (!options.irc.empty() || options.sample_pages) {
+        logger.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
+        return kExitUsage;
+    }
+    Client client(options);
+    if (!client.started()) {
+        logger.Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+        return kExitDataRefused;
+    }
+    desktop::Win32Desktop desk;
+    WinHttpFetcher web;
+    LoggedFetcher fetcher(web, logger);
+    std::mt19937_64 generator(std::random_device{}());
+    Bot bot(BotServices{desk, clock, settings, fetcher,
+                        [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
+                        [] {
+                            // ".exit" from the bot's own account: at once, no shut-down.
+                            std::cerr.flush();
+                            std::_Exit(kExitOk);
+                        },
+                        logger.Callback()},
+            options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    const std::vector<int> ticked = settings.TickedSwitches();
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        bot.state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
+    }
+
+    win32::Form1Window form(bot.state());
+    bool close_asked = false;
+    form.busy = [&bot] { return bot.intake().busy(); };
+    form.on_save = [&bot] { bot.Save(); };
+    form.on_edit = [&bot] { bot.CommitChanges(); };
+    form.on_close = [&close_asked] { close_asked = true; };
+    const auto refresh = [&] {
+        form.Refresh();
+        SetWindowTextW(form.Text1, win32::Wide(bot.aol().Text1).c_str());
+    };
+    bot.intake().after_line = refresh;
+    // A stop request reaches the bot even while it waits inside a reply.
+    const desktop::TimerId stop_timer = desk.SetTimer([&] {
+        if (StopRequested()) bot.RequestStop();
+    });
+    const auto pump_until = [&](const std::function<bool()>& done) {
+        while (!done() && !StopRequested()) {
+            desk.Pump();
+            Sleep(5);
+        }
+    };
+
+    // The window shows while the client opens its room; the bot starts once it is open.
+    form.Show();
+    const auto room_ready = [&] {
+        const desktop::Hwnd room = bot.aol().FindChatRoom();
+        return room != 0 && desk.FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    pump_until([&] {
+        return room_ready() || close_asked || !client.running() ||
+               std::chrono::steady_clock::now() - started > kClientStart;
+    });
+    if (!room_ready()) {
+        desk.KillTimer(stop_timer);
+        bot.intake().after_line = nullptr;
+        if (StopRequested() || close_asked) return kExitOk;
+        logger.Write(LogLevel::kError, "winclient.exe did not open its room window");
+        return kExitDataRefused;
+    }
+    if (!bot.StartUp()) {
+        desk.KillTimer(stop_timer);
+        bot.intake().after_line = nullptr;
+        MessageBoxW(form.hwnd(), win32::Wide("The bot cannot start: " + bot.last_error()).c_str(),
+                    L"infobot", MB_ICONERROR | MB_OK);
+        return kExitDataRefused;
+    }
+    refresh();
+
+    pump_until([&] {
+        if (!bot.intake().busy()) form.RunDeferred();
+        return close_asked && !bot.intake().busy();
+    });
+    if (StopRequested()) bot.RequestStop();
+    const bool saved = form1::Close([&] { form.Hide(); }, [&] { return bot.ShutDown(); });
+    pump_until([&] { return bot.Idle(); });
+    desk.KillTimer(stop_timer);
+    bot.intake().after_line = nullptr;
+    if (!saved) {
+        MessageBoxW(nullptr,
+                    win32::Wide("The data files could not be saved: " + bot.last_error() +
+                                "\nThe changes are kept in the journal and come back at the "
+                                "next start.")
+                        .c_str(),
+                    L"infobot", MB_ICONERROR | MB_OK);
+    }
+    return saved ? kExitOk : kExitDataRefused;
+}
+
+}  // namespace infobot

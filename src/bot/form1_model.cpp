@@ -1,0 +1,201 @@
+#include "bot/form1_model.h"
+
+#include <algorithm>
+
+namespace infobot::form1 {
+
+const std::array<Counter, 5> kCounters = {{
+    {"SN's: ", "lblSNs", &BotState::lblSNs, 2880},
+    {"AIM's:", "lblAIMs", &BotState::lblAIMs, 3240},
+    {"Voiced:", "lblVoiced", &BotState::lblVoiced, 3600},
+    {"Oped:", "lblOp", &BotState::lblOp, 3960},
+    {"RoomEnter:", "lblEnter", &BotState::lblEnter, 4320},
+}};
+
+const std::array<ListBox, 2> kListBoxes = {{
+    {"Quotes:", "List2", &BotState::List2, 5520},
+    {"Banned:", "List1", &BotState::List1, 7680},
+}};
+
+const std::array<Question, kColumnCount> kQuestions = {{
+    {"Handle: ", "Handle"},
+    {"SN: ", "SN"},
+    {"AIM: ", "AIM"},
+    {"Locked: ", "Locked"},
+    {"Seen: ", "Seen:"},
+    {"Enter: ", "Enter"},
+    {"Voiced: ", "Voiced"},
+    {"Op: ", "Op"},
+    {"URL: ", "URL"},
+    {"MSG1: ", "MSG1"},
+    {"MSG2: ", "MSG2"},
+    {"MSG3: ", "MSG3"},
+    {"MSG4: ", "MSG4"},
+    {"MSG5: ", "MSG5"},
+}};
+
+namespace {
+
+// The least room for a counter's value; it gets all the room up to the frame.
+constexpr std::string_view kWidestCount = "0000";
+
+}  // namespace
+
+Layout LayOut(const Metrics& metrics) {
+    const auto px = [&metrics](int twips) { return ToPixels(twips, metrics.dpi); };
+    const auto text = [&metrics](std::string_view caption) {
+        return metrics.text_width ? metrics.text_width(caption) : 0;
+    };
+    // The small gaps of the twips layout, never less than a third of a line.
+    const int gap = std::max(px(105), metrics.line_height / 3);
+    const int margin = std::max(px(60), 3);
+    Layout out;
+
+    // The counters down the left: each value right of the widest caption, with a gap.
+    int caption_width = px(kCounterValueLeftTwips - kCounterCaptionLeftTwips);
+    for (const Counter& counter : kCounters) {
+        caption_width = std::max(caption_width, text(counter.caption) + gap);
+    }
+    const int value_left = px(kCounterCaptionLeftTwips) + caption_width;
+    const int value_width = std::max(px(kCounterValueWidthTwips), text(kWidestCount));
+    const int counter_height = std::max(px(kCounterHeightTwips), metrics.line_height + 2);
+
+    // The frame: three columns as wide as their longest caption, seven rows.
+    std::array<int, 3> column_width{};
+    for (std::size_t c = 0; c < kSwitchColumns.size(); ++c) {
+        for (const int n : kSwitchColumns[c]) {
+            const auto& caption = kSwitches[static_cast<std::size_t>(n)].caption;
+            column_width[c] = std::max(column_width[c], metrics.check_box + text(caption) + 2);
+        }
+    }
+    const int needed = 2 * margin + 2 * gap + column_width[0] + column_width[1] + column_width[2];
+    // The frame moves right by as much as the values pass their place in twips.
+    const int value_right = px(kCounterValueLeftTwips + kCounterValueWidthTwips);
+    out.frame.left = px(kFrameTwips.left) + std::max(0, value_left + value_width - value_right);
+    const int value_gap = px(kFrameTwips.left) - value_right;
+    for (std::size_t i = 0; i < kCounters.size(); ++i) {
+        const int top = px(kCounters[i].top_twips);
+        out.counter_captions[i] = {px(kCounterCaptionLeftTwips), top, caption_width,
+                                   counter_height};
+        out.counter_values[i] = {value_left, top, out.frame.left - value_gap - value_left,
+                                 counter_height};
+    }
+    out.frame.top = px(kFrameTwips.top);
+    out.frame.width = std::max(px(kFrameTwips.width), needed);
+    const int row_height = std::max(
+        (px(kFrameTwips.height) - metrics.frame_top - margin) / static_cast<int>(kSwitchRows),
+        metrics.line_height + 4);
+    out.frame.height =
+        std::max(px(kFrameTwips.height),
+                 metrics.frame_top + static_cast<int>(kSwitchRows) * row_height + margin);
+    const int spare = (out.frame.width - needed) / 3;
+    int left = margin;
+    for (std::size_t c = 0; c < kSwitchColumns.size(); ++c) {
+        int top = metrics.frame_top;
+        const int width = column_width[c] + spare;
+        for (const int n : kSwitchColumns[c]) {
+            out.checks[static_cast<std::size_t>(n)] = {left, top, width, row_height};
+            top += row_height;
+        }
+        left += width + gap;
+    }
+
+    // What lies right of the frame moves by as much as the frame grew past its place.
+    const int shift = std::max(0, out.frame.right() - px(kFrameTwips.left + kFrameTwips.width));
+    out.member_table = {px(kMemberTableTwips.left), px(kMemberTableTwips.top),
+                        px(kMemberTableTwips.width) + shift, px(kMemberTableTwips.height)};
+    // The lists' captions sit between the table and the lists (the twips overlap the table
+    // by a hair); a taller caption pushes its list's top down.
+    const int caption_top =
+        std::max(out.member_table.bottom(), px(kListTopTwips) - px(kListCaptionHeightTwips));
+    const int caption_height = std::max(px(kListTopTwips) - caption_top, metrics.line_height + 2);
+    const int list_top = caption_top + caption_height;
+    const int list_bottom = px(kListTopTwips + kListHeightTwips);
+    for (std::size_t i = 0; i < kListBoxes.size(); ++i) {
+        const int list_left = px(kListBoxes[i].left_twips) + shift;
+        out.list_captions[i] = {list_left, caption_top, px(kListWidthTwips), caption_height};
+        out.lists[i] = {list_left, list_top, px(kListWidthTwips), list_bottom - list_top};
+    }
+    out.width = px(kWidthTwips) + shift;
+    const int bottom_margin = px(kHeightTwips - kFrameTwips.top - kFrameTwips.height);
+    out.height = std::max(px(kHeightTwips), out.frame.bottom() + bottom_margin);
+    return out;
+}
+
+Placement PlaceWindows(const Rect& screen, int form_width, int form_height, int client_width,
+                       int client_height, int gap) {
+    Placement out;
+    out.form = {screen.left, screen.top, form_width, form_height};
+    if (form_width + gap + client_width <= screen.width) {
+        out.client = {out.form.right() + gap, screen.top, client_width, client_height};
+    } else {
+        out.form.left = screen.right() - form_width;
+        out.client = {screen.left, screen.bottom() - client_height, client_width, client_height};
+        // Below Form1 rather than under it, shortened, while it keeps half its height.
+        const int below = out.form.bottom() + gap;
+        if (out.client.top < below && screen.bottom() - below >= client_height / 2) {
+            out.client.top = below;
+            out.client.height = screen.bottom() - below;
+        }
+    }
+    // A window larger than the screen starts at its top left corner: the title bar shows.
+    for (Rect* window : {&out.form, &out.client}) {
+        window->left =
+            std::max(screen.left, std::min(window->left, screen.right() - window->width));
+        window->top = std::max(screen.top, std::min(window->top, screen.bottom() - window->height));
+    }
+    return out;
+}
+
+std::optional<std::size_t> FindRowAgain(const MemberTable& table, std::size_t hint,
+                                        const std::string& handle, const std::string& sns) {
+    const auto same = [&](const MemberRow& row) {
+        return row[kHandle] == handle && row[kSNs] == sns;
+    };
+    if (hint < table.size() && same(table[hint])) return hint;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (same(table[i])) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindEntryAgain(const SortedList& list, std::size_t hint,
+                                          const std::string& text) {
+    if (hint < list.size() && list[hint] == text) return hint;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == text) return i;
+    }
+    return std::nullopt;
+}
+
+bool RemoveEntry(SortedList& list, std::size_t position, const std::string& text) {
+    const auto at = FindEntryAgain(list, position, text);
+    if (!at) return false;
+    list.RemoveAt(*at);
+    return true;
+}
+
+bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask) {
+    if (row >= lst.size()) return false;
+    const MemberRow before = lst[row];
+    MemberRow answers = before;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        if (auto answer = ask(kQuestions[c], before.cells[c]))
+            answers.cells[c] = std::move(*answer);
+    }
+    const auto at = FindRowAgain(lst, row, before[kHandle], before[kSNs]);
+    if (!at) return false;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        if (answers.cells[c] != before.cells[c]) {
+            lst.SetCell(*at, static_cast<Column>(c), answers.cells[c]);
+        }
+    }
+    return true;
+}
+
+bool Close(const std::function<void()>& hide, const std::function<bool()>& shut_down) {
+    if (hide) hide();
+    return shut_down ? shut_down() : true;
+}
+
+}  // namespace infobot::form1
