@@ -4,6 +4,7 @@
 // with plain file calls, as the yardstick for start-up and save.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -177,6 +178,34 @@ void BM_Save(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
+// Bytes of heap in use, small blocks and mapped ones.
+std::size_t Heap() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap the bot holds once it has loaded the files, per byte of the files (the counter
+// file_multiple); the table, the lists and their indexes are nearly all of it.
+void BM_LoadedMemory(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    const double file_bytes = static_cast<double>(DataBytes(dir.path));
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0);
+        const auto before = Heap();
+        state.ResumeTiming();
+        auto rig = std::make_unique<Rig>(0, dir.path);
+        state.PauseTiming();
+        held = static_cast<double>(Heap() - before);
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_multiple"] = held / file_bytes;
+    state.counters["held_MB"] = held / 1e6;
+}
+
 // The yardsticks: reading the same bytes (cat) and writing a copy of them (cp).
 void BM_ReadBytes(benchmark::State& state) {
     TempDir dir;
@@ -215,6 +244,7 @@ BENCHMARK(BM_Registration)->Apply(Sizes);
 BENCHMARK(BM_ArrivalPlayback)->Apply(Sizes);
 BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 

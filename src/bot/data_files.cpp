@@ -166,39 +166,54 @@ class FieldReader {
 public:
     explicit FieldReader(std::string_view text) : text_(text) {}
 
-    // Reads the next value into value; false at the end of the text.
-    bool Next(std::string& value) {
+    // Reads the next value; false at the end of the text. The value points into the text,
+    // or into scratch when it had doubled quotes to undo.
+    bool Next(std::string_view& value, std::string& scratch) {
         while (pos_ < text_.size() &&
                (text_[pos_] == ' ' || text_[pos_] == '\t' || IsLineEnd(text_[pos_]))) {
             ++pos_;
         }
         if (pos_ >= text_.size()) return false;
-        value.clear();
         if (text_[pos_] != '"') {
             // Text outside quotes: the rest of the line is the value.
             const std::size_t end = LineEndFrom(pos_);
-            value.assign(text_.substr(pos_, end - pos_));
+            value = text_.substr(pos_, end - pos_);
             pos_ = end;
             return true;
         }
         ++pos_;
+        // The usual cell has no quote inside: it is taken where it lies.
+        const std::size_t first = text_.find('"', pos_);
+        if (first == std::string_view::npos) {
+            value = text_.substr(pos_);
+            pos_ = text_.size();
+            return true;
+        }
+        if (first + 1 >= text_.size() || text_[first + 1] != '"') {
+            value = text_.substr(pos_, first - pos_);
+            pos_ = LineEndFrom(first + 1);
+            return true;
+        }
+        scratch.clear();
         for (;;) {
             const std::size_t quote = text_.find('"', pos_);
             if (quote == std::string_view::npos) {
                 // Unterminated: the value runs to the end of the text.
-                value.append(text_.substr(pos_));
+                scratch.append(text_.substr(pos_));
                 pos_ = text_.size();
+                value = scratch;
                 return true;
             }
-            value.append(text_.substr(pos_, quote - pos_));
+            scratch.append(text_.substr(pos_, quote - pos_));
             pos_ = quote + 1;
             if (pos_ < text_.size() && text_[pos_] == '"') {
-                value.push_back('"');
+                scratch.push_back('"');
                 ++pos_;
                 continue;
             }
             break;
         }
+        value = scratch;
         // Whatever follows the closing quote on its line is not part of any value.
         pos_ = LineEndFrom(pos_);
         return true;
@@ -240,7 +255,7 @@ void AppendQuotedCell(Sink& out, std::string_view cell) {
 template <typename Sink>
 void EmitMemberTable(const MemberTable& table, Sink& out) {
     for (const MemberRow& row : table) {
-        for (const std::string& cell : row.cells) AppendQuotedCell(out, cell);
+        for (const std::string_view cell : row.cells) AppendQuotedCell(out, cell);
     }
 }
 
@@ -294,13 +309,16 @@ std::string FormatMemberTable(const MemberTable& table) {
 
 void ParseMemberTable(std::string_view text, MemberTable& table) {
     FieldReader reader(text);
+    std::array<std::string, kColumnCount> scratch;
+    std::array<std::string_view, kColumnCount> values;
     for (;;) {
-        MemberRow row;
         std::size_t read = 0;
-        while (read < kColumnCount && reader.Next(row.cells[read])) ++read;
+        while (read < kColumnCount && reader.Next(values[read], scratch[read])) ++read;
         if (read == 0) return;
         // An incomplete last record: its missing cells repeat the last value read.
-        for (std::size_t i = read; i < kColumnCount; ++i) row.cells[i] = row.cells[read - 1];
+        for (std::size_t i = read; i < kColumnCount; ++i) values[i] = values[read - 1];
+        MemberRow row;
+        row.cells = RowCells::Of(values);
         table.push_back(std::move(row));
         if (read < kColumnCount) return;
     }

@@ -200,10 +200,14 @@ std::optional<std::size_t> ApplyChanges(Fields& in, BotState& state,
                 break;
             }
             case Op::kAppendRow: {
-                MemberRow row;
-                for (std::string& cell : row.cells) {
+                std::array<std::string, kColumnCount> cells;
+                for (std::string& cell : cells) {
                     if (!in.String(cell)) return std::nullopt;
                 }
+                MemberRow row;
+                row.cells = RowCells::Of({cells[0], cells[1], cells[2], cells[3], cells[4],
+                                          cells[5], cells[6], cells[7], cells[8], cells[9],
+                                          cells[10], cells[11], cells[12], cells[13]});
                 if (!wants(DataFileId::kRecords)) break;
                 state.lst.Append(std::move(row));
                 ++applied;
@@ -405,7 +409,7 @@ void Journal::CellChanged(std::size_t row, Column column, const std::string& /*b
 
 void Journal::RowAppended(std::size_t row) {
     PutU8(pending_, static_cast<std::uint8_t>(Op::kAppendRow));
-    for (const std::string& cell : state_.lst[row].cells) PutString(pending_, cell);
+    for (const std::string_view cell : state_.lst[row].cells) PutString(pending_, cell);
 }
 
 void Journal::RowErased(std::size_t row, const MemberRow& /*erased*/) {

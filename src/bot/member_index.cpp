@@ -218,7 +218,7 @@ void MemberIndex::AddBan(std::string_view entry, int sign) {
 
 void MemberIndex::CellChanged(std::size_t row, Column column, const std::string& before) {
     if (row >= rows_.size()) return;
-    const std::string& after = rows_[row][column];
+    const std::string_view after = rows_[row][column];
     switch (column) {
         case kSNs:
             sns_ += Commas(after) - Commas(before);

@@ -8,7 +8,8 @@ namespace infobot {
 
 void MemberList::SetCell(std::size_t row, Column column, std::string value) {
     if (row >= rows_.size() || column >= kColumnCount) return;
-    std::string before = std::exchange(rows_[row].cells[column], std::move(value));
+    std::string before(rows_[row].cells[column]);
+    rows_[row].cells.Set(column, value);
     if (observers_) observers_->Tell([&](StateObserver& o) { o.CellChanged(row, column, before); });
 }
 

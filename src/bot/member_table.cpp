@@ -1,6 +1,8 @@
 #include "bot/member_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "common/text.h"
 
@@ -9,6 +11,140 @@ namespace infobot {
 const std::array<std::string_view, kColumnCount> kColumnCaptions = {
     "Handle", "SN's", "AIM's", "Locked", "Seen", "Enter", "Voiced",
     "OP",     "URL",  "MSG1",  "MSG2",   "MSG3", "MSG4",  "MSG5"};
+
+std::string operator+(std::string text, CellText cell) { return std::move(text.append(cell)); }
+
+std::string operator+(const char* text, CellText cell) {
+    std::string joined(text);
+    return std::move(joined.append(cell));
+}
+
+std::string operator+(CellText cell, std::string_view text) {
+    std::string joined;
+    joined.reserve(cell.size() + text.size());
+    return std::move(joined.append(cell).append(text));
+}
+
+std::string operator+(CellText cell, const char* text) { return cell + std::string_view(text); }
+
+CellRef& CellRef::operator=(std::string_view text) {
+    cells_->Set(column_, text);
+    return *this;
+}
+
+CellText CellRef::text() const { return std::as_const(*cells_)[column_]; }
+
+namespace {
+
+// Reads a cell length at at and moves at past it.
+std::size_t ReadLength(const unsigned char*& at) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *at++;
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return length;
+    }
+}
+
+std::size_t LengthBytes(std::size_t length) {
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7) ++bytes;
+    return bytes;
+}
+
+unsigned char* WriteLength(unsigned char* at, std::size_t length) {
+    for (; length >= 0x80; length >>= 7) *at++ = static_cast<unsigned char>((length & 0x7F) | 0x80);
+    *at++ = static_cast<unsigned char>(length);
+    return at;
+}
+
+}  // namespace
+
+CellText RowCells::const_iterator::operator*() const {
+    if (at_ == nullptr) return {};
+    const unsigned char* at = at_;
+    const std::size_t length = ReadLength(at);
+    return std::string_view(reinterpret_cast<const char*>(at), length);
+}
+
+RowCells::const_iterator& RowCells::const_iterator::operator++() {
+    if (at_ != nullptr) {
+        const std::size_t length = ReadLength(at_);
+        at_ += length;
+    }
+    ++column_;
+    return *this;
+}
+
+RowCells::RowCells(const RowCells& other) {
+    if (!other.block_) return;
+    const std::size_t size = other.BlockSize();
+    block_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    std::memcpy(block_.get(), other.block_.get(), size);
+}
+
+RowCells& RowCells::operator=(const RowCells& other) {
+    if (this != &other) *this = RowCells(other);
+    return *this;
+}
+
+RowCells RowCells::Of(const std::array<std::string_view, kColumnCount>& texts) {
+    RowCells row;
+    std::size_t size = 0;
+    bool any = false;
+    for (const std::string_view text : texts) {
+        size += LengthBytes(text.size()) + text.size();
+        any = any || !text.empty();
+    }
+    if (!any) return row;
+    row.block_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    unsigned char* at = row.block_.get();
+    for (const std::string_view text : texts) {
+        at = WriteLength(at, text.size());
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    return row;
+}
+
+CellText RowCells::operator[](std::size_t column) const {
+    if (!block_ || column >= kColumnCount) return {};
+    const unsigned char* at = block_.get();
+    for (std::size_t c = 0; c < column; ++c) {
+        const std::size_t length = ReadLength(at);
+        at += length;
+    }
+    const std::size_t length = ReadLength(at);
+    return std::string_view(reinterpret_cast<const char*>(at), length);
+}
+
+void RowCells::Set(std::size_t column, std::string_view text) {
+    if (column >= kColumnCount) return;
+    std::array<std::string_view, kColumnCount> texts;
+    std::size_t c = 0;
+    for (const CellText cell : *this) texts[c++] = cell;
+    texts[column] = text;
+    // The new block is whole before the old one (which text may point into) goes.
+    *this = Of(texts);
+}
+
+std::size_t RowCells::BlockSize() const {
+    if (!block_) return 0;
+    const unsigned char* at = block_.get();
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        const std::size_t length = ReadLength(at);
+        at += length;
+    }
+    return static_cast<std::size_t>(at - block_.get());
+}
+
+bool RowCells::operator==(const RowCells& other) const {
+    // The encoding is canonical (and a row of empty cells has no block), so equal rows have
+    // equal blocks.
+    if (!block_ || !other.block_) return !block_ && !other.block_;
+    const std::size_t size = BlockSize();
+    return size == other.BlockSize() && std::memcmp(block_.get(), other.block_.get(), size) == 0;
+}
 
 namespace {
 

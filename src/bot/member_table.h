@@ -1,10 +1,12 @@
 #pragma once
 
-// The member table `lst`: one row of 14 string cells per member, in table order, and the
+// The member table `lst`: one row of 14 text cells per member, in table order, and the
 // two lookups every command uses to find rows in it.
 
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +37,131 @@ inline constexpr int kMessageSlots = 5;
 // The header captions of the 14 columns, in column order.
 extern const std::array<std::string_view, kColumnCount> kColumnCaptions;
 
-struct MemberRow {
-    std::array<std::string, kColumnCount> cells;
+// One cell's text, read in place: valid until its row changes. It reads as a string_view and
+// converts to a std::string where one is wanted.
+class CellText : public std::string_view {
+public:
+    constexpr CellText() = default;
+    constexpr CellText(std::string_view text) : std::string_view(text) {}  // NOLINT
+    operator std::string() const { return std::string(data(), size()); }   // NOLINT
+};
 
-    std::string& operator[](Column c) { return cells[c]; }
-    const std::string& operator[](Column c) const { return cells[c]; }
+std::string operator+(std::string text, CellText cell);
+std::string operator+(const char* text, CellText cell);
+std::string operator+(CellText cell, std::string_view text);
+std::string operator+(CellText cell, const char* text);
+
+class RowCells;
+
+// A cell of a row that may be changed; assigning to it sets the cell's text.
+class CellRef {
+public:
+    CellRef(RowCells& cells, std::size_t column) : cells_(&cells), column_(column) {}
+    CellRef(const CellRef&) = default;
+
+    CellRef& operator=(std::string_view text);
+    CellRef& operator=(const CellRef& other) { return *this = other.text(); }
+    CellRef& operator+=(std::string_view text) {
+        std::string joined(this->text());
+        joined += text;
+        return *this = joined;
+    }
+
+    CellText text() const;
+    operator CellText() const { return text(); }                  // NOLINT
+    operator std::string_view() const { return text(); }          // NOLINT
+    operator std::string() const { return std::string(text()); }  // NOLINT
+    bool empty() const { return text().empty(); }
+    std::size_t size() const { return text().size(); }
+
+    friend bool operator==(const CellRef& cell, std::string_view text) {
+        return cell.text() == text;
+    }
+    friend std::string operator+(std::string text, const CellRef& cell) {
+        return std::move(text) + cell.text();
+    }
+    friend std::string operator+(const char* text, const CellRef& cell) {
+        return text + cell.text();
+    }
+    friend std::string operator+(const CellRef& cell, std::string_view text) {
+        return cell.text() + text;
+    }
+    friend std::string operator+(const CellRef& cell, const char* text) {
+        return cell.text() + text;
+    }
+
+private:
+    RowCells* cells_;
+    std::size_t column_;
+};
+
+// The 14 cells of a row, kept in one block: each cell's byte length (7 bits a byte, the high
+// bit saying that more follow) and then its bytes. A row with every cell empty holds no block.
+// One allocation a row instead of fourteen strings keeps a table of 100,000 members within a
+// small multiple of its file.
+class RowCells {
+public:
+    class const_iterator {
+    public:
+        using value_type = CellText;
+        using difference_type = std::ptrdiff_t;
+        using reference = CellText;
+        using pointer = void;
+        using iterator_category = std::input_iterator_tag;
+
+        const_iterator() = default;
+        CellText operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return column_ == other.column_; }
+
+    private:
+        friend class RowCells;
+        const_iterator(const unsigned char* at, std::size_t column) : at_(at), column_(column) {}
+        const unsigned char* at_ = nullptr;  // the length of the current cell
+        std::size_t column_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = CellText;
+    using size_type = std::size_t;
+
+    RowCells() = default;
+    RowCells(const RowCells& other);
+    RowCells(RowCells&&) noexcept = default;
+    RowCells& operator=(const RowCells& other);
+    RowCells& operator=(RowCells&&) noexcept = default;
+    ~RowCells() = default;
+
+    // A row of the given texts, one per column.
+    static RowCells Of(const std::array<std::string_view, kColumnCount>& texts);
+
+    CellText operator[](std::size_t column) const;
+    CellRef operator[](std::size_t column) { return CellRef(*this, column); }
+    // Sets one cell; text may be a cell of this row.
+    void Set(std::size_t column, std::string_view text);
+
+    const_iterator begin() const { return {block_.get(), 0}; }
+    const_iterator end() const { return {nullptr, kColumnCount}; }
+    static constexpr std::size_t size() { return kColumnCount; }
+
+    bool operator==(const RowCells& other) const;
+
+private:
+    // The bytes the block takes.
+    std::size_t BlockSize() const;
+
+    std::unique_ptr<unsigned char[]> block_;
+};
+
+struct MemberRow {
+    RowCells cells;
+
+    CellRef operator[](Column c) { return cells[c]; }
+    CellText operator[](Column c) const { return cells[c]; }
     bool operator==(const MemberRow&) const = default;
 };
 

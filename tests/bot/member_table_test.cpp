@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,43 @@ TEST(MemberLookup, ByHandleIsWholeAndCaseFree) {
     EXPECT_EQ(RowByHandle(table, "big bob"), 0u);
     EXPECT_EQ(RowByHandle(table, "BigBob"), std::nullopt);
     EXPECT_EQ(RowByHandle(MemberTable{Row("", "")}, ""), 0u);
+}
+
+TEST(MemberRow, EachCellKeepsItsTextWhateverTheOthersHold) {
+    const struct Case {
+        Column column;
+        std::string text;
+    } cases[] = {
+        {kHandle, "Bob"},
+        {kMSG5, std::string(300, 'x')},  // a length past one length byte
+        {kSeen, ""},
+        {kSNs, std::string("a\0b,", 4)},
+        {kMSG1, std::string(128, 'y')},
+        {kURL, std::string(20000, 'z')},  // past two length bytes
+        {kHandle, "Robert"},              // set again, longer
+    };
+    MemberRow row;
+    std::array<std::string, kColumnCount> expected;
+    for (const Case& c : cases) {
+        row[c.column] = c.text;
+        expected[c.column] = c.text;
+        std::size_t column = 0;
+        for (const std::string_view cell : row.cells) {
+            EXPECT_EQ(cell, expected[column]) << "column " << column << " after " << c.column;
+            ++column;
+        }
+        EXPECT_EQ(column, std::size_t{kColumnCount});
+    }
+    // A cell set from another cell of the same row, and a copy that stays as it was.
+    row[kAIMs] = row[kMSG5];
+    const MemberRow copy = row;
+    row[kAIMs] += "!";
+    EXPECT_EQ(copy[kAIMs], std::string(300, 'x'));
+    EXPECT_EQ(row[kAIMs], std::string(300, 'x') + "!");
+    EXPECT_NE(copy, row);
+    // A row whose cells are all emptied again equals a new one.
+    for (std::size_t c = 0; c < kColumnCount; ++c) row.cells[c] = "";
+    EXPECT_EQ(row, MemberRow{});
 }
 
 }  // namespace

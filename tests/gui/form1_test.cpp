@@ -285,7 +285,8 @@ TEST_F(Form1Test, RecordEditorAsksEachCellAndStoresWhatWasTyped) {
         SCOPED_TRACE(c);
         EXPECT_EQ(asked[c].prompt, expected[c][0]);
         EXPECT_EQ(asked[c].title, expected[c][1]);
-        EXPECT_EQ(asked[c].shown.toStdString(), c == kURL ? "old.example" : before.cells[c]);
+        EXPECT_EQ(asked[c].shown.toStdString(),
+                  c == kURL ? "old.example" : std::string(before.cells[c]));
     }
     ASSERT_EQ(state.lst.size(), 1u);
     MemberRow edited = before;

@@ -25,8 +25,9 @@ public:
             return *this;
         }
         void clear() { *this = std::string(); }
-        const std::string& str() const { return list_[row_][column_]; }
-        operator const std::string&() const { return str(); }  // NOLINT: reads as the cell
+        CellText str() const { return list_[row_][column_]; }
+        operator CellText() const { return str(); }                  // NOLINT: reads as the cell
+        operator std::string() const { return std::string(str()); }  // NOLINT
 
         friend bool operator==(const Cell& cell, std::string_view text) {
             return cell.str() == text;
