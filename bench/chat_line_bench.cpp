@@ -13,10 +13,8 @@
 #include <string>
 
 #include "bot/data_files.h"
-#include "chat/bot.h"
 #include "client/local_room.h"
-#include "client/sim_client.h"
-#include "desktop/sim_desktop.h"
+#include "rig/bot_rig.h"
 #include "support/fake_clock.h"
 
 namespace infobot {
@@ -58,19 +56,18 @@ struct TempDir {
 };
 
 struct Rig {
-    desktop::SimDesktop desk;
-    client::LocalRoom room;
-    client::SimClient client{desk, room};
     test_support::FakeClock clock;
     Settings settings;
     NoPages pages;
-    Bot bot;
+    BotRig wired;
+    Bot& bot = wired.bot();
+    client::LocalRoom& room = *wired.local_room();
 
     explicit Rig(int members, const fs::path& data_dir = {})
-        : bot(BotServices{desk, clock, settings, pages, [] { return 0.5; }, [] {},
-                          [](std::string_view) {}},
-              data_dir, 0) {
-        client.SignOn("InfoBot");
+        : wired(std::make_unique<client::LocalRoom>(),
+                BotServices{clock, settings, pages, [] { return 0.5; }, [] {},
+                            [](std::string_view) {}},
+                BotRigOptions{.data_dir = data_dir, .pace = 0}) {
         if (data_dir.empty()) {
             for (int i = 0; i < members; ++i) bot.state().lst.Append(Member(i));
             for (int i = 0; i < members / 10; ++i)
@@ -80,11 +77,7 @@ struct Rig {
         Settle();
     }
 
-    void Settle() {
-        do {
-            desk.Pump();
-        } while (!bot.Idle());
-    }
+    void Settle() { wired.Settle(); }
 
     void Say(const std::string& sender, const std::string& text) {
         room.SayAs(sender, text);

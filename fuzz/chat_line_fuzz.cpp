@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "chat/bot.h"
 #include "client/local_room.h"
-#include "client/sim_client.h"
 #include "common/text.h"
-#include "desktop/sim_desktop.h"
+#include "rig/bot_rig.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -23,20 +21,16 @@ public:
 };
 
 struct Rig {
-    desktop::SimDesktop desk;
-    client::LocalRoom room;
-    client::SimClient client{desk, room};
     test_support::FakeClock clock;
     Settings settings;
     CannedPages pages;
-    Bot bot{BotServices{desk, clock, settings, pages, [] { return 0.999999; }, [] {},
-                        [](std::string_view) {}},
-            "", 0};
+    BotRig wired{std::make_unique<client::LocalRoom>(),
+                 BotServices{clock, settings, pages, [] { return 0.999999; }, [] {},
+                             [](std::string_view) {}},
+                 BotRigOptions{.pace = 0}};
+    Bot& bot = wired.bot();
 
-    Rig() {
-        client.SignOn("InfoBot");
-        bot.StartUp();
-    }
+    Rig() { bot.StartUp(); }
 };
 
 }  // namespace
@@ -64,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.empty()) continue;
         const char* sender = kSenders[static_cast<unsigned char>(line[0]) % 6];
         rig.bot.intake().ChatLine(sender, DecodeText(line.substr(1)));
-        for (int i = 0; i < 1000 && !rig.bot.Idle(); ++i) rig.desk.Pump();
+        for (int i = 0; i < 1000 && !rig.bot.Idle(); ++i) rig.wired.desktop().Pump();
     }
     return 0;
 }

@@ -24,70 +24,61 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
     if (!problems.empty()) return;
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
-    room_ = MakeRoomService(options, settings_, log_.Callback());
-    if (!room_) return;
-    client_ = std::make_unique<client::SimClient>(desktop_, *room_);
-    client_->SignOn(options.screen_name);
-    poll_timer_ = desktop_.SetTimer([this] { room_->Poll(); });
+    auto service = MakeRoomService(options, settings_, log_.Callback());
+    if (!service) return;
     BotServices services{
-        desktop_,
         clock_,
         settings_,
         fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
         std::move(end_program),
         log_.Callback()};
-    bot_ = std::make_unique<Bot>(
-        services, options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    rig_ = std::make_unique<BotRig>(
+        std::move(service), std::move(services),
+        BotRigOptions{options.screen_name,
+                      options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
     const std::vector<int> ticked = settings_.TickedSwitches();
     for (int n = 1; n <= kSwitchCount; ++n) {
-        bot_->state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
+        bot().state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
     }
     // A stop signal reaches the bot even while it waits inside a reply.
-    stop_timer_ = desktop_.SetTimer([this] {
+    stop_timer_ = desktop().SetTimer([this] {
         if (!StopRequested()) return;
         // The last words must not wait behind the room's pacing.
-        room_->Hurry();
-        if (bot_) bot_->RequestStop();
+        room().Hurry();
+        bot().RequestStop();
     });
 }
 
 Session::~Session() {
-    if (stop_timer_ != 0) desktop_.KillTimer(stop_timer_);
-    bot_.reset();
-    if (poll_timer_ != 0) desktop_.KillTimer(poll_timer_);
-    client_.reset();
+    if (stop_timer_ != 0) desktop().KillTimer(stop_timer_);
 }
 
 bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        desktop_.Pump();
-        room_->Wait(0.05);
+        desktop().Pump();
+        room().Wait(0.05);
     }
     return true;
 }
 
 void Session::SignOff() {
     // The last words and the sign-off must reach the server before the socket closes.
-    const auto sent = [this] { return !room_->HasPendingOutput(); };
+    const auto sent = [this] { return !room().HasPendingOutput(); };
     const double seconds = StopRequested() ? kStopFlushSeconds : kFlushSeconds;
     const std::string within = " within " + std::to_string(static_cast<int>(seconds)) + " s";
     if (!PumpUntil(sent, seconds)) {
         log_.Write(LogLevel::kWarning, "the last lines did not reach the room" + within);
     }
-    room_->SignOff("[info bot] - UnLoaded");
+    room().SignOff("[info bot] - UnLoaded");
     if (!PumpUntil(sent, seconds)) {
         log_.Write(LogLevel::kWarning, "the sign-off did not reach the room" + within);
     }
 }
 
-void Session::Settle() {
-    do {
-        desktop_.Pump();
-    } while (!bot_->Idle());
-}
+void Session::Settle() { rig_->Settle(); }
 
 }  // namespace infobot

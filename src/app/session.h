@@ -1,8 +1,8 @@
 #pragma once
 
 // Everything one run of the program wires together, whatever its face (console, window,
-// headless): settings, the in-memory desktop, the room service, the simulated client
-// signed on to it, the clock, the web, and the bot.
+// headless): settings, the clock, the web and the log, and the bot on the simulated client
+// in the room the options name (a BotRig).
 
 #include <functional>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "client/sim_client.h"
 #include "common/clock.h"
 #include "desktop/sim_desktop.h"
+#include "rig/bot_rig.h"
 #include "web/get_page.h"
 
 namespace infobot {
@@ -34,7 +35,7 @@ public:
 
     // False when the settings have a mistake or the room service could not be made (the
     // reason is in the log).
-    bool ok() const { return room_ != nullptr; }
+    bool ok() const { return rig_ != nullptr; }
 
     // Pumps events until every line the room has shown is handled.
     void Settle();
@@ -42,7 +43,7 @@ public:
     // returns done().
     bool PumpUntil(const std::function<bool()>& done, double seconds);
     // Whether the client is in its chat room (where the bot's words can be typed).
-    bool InRoom() { return client_->chat_window() != 0; }
+    bool InRoom() { return client().chat_window() != 0; }
     // Lets the lines still waiting reach the room and signs off from the service. After a
     // stop signal the wait is short: the process must end in a bounded time.
     void SignOff();
@@ -50,27 +51,23 @@ public:
     Logger& log() { return log_; }
 
     Settings& settings() { return settings_; }
-    desktop::SimDesktop& desktop() { return desktop_; }
-    client::RoomService& room() { return *room_; }
+    desktop::SimDesktop& desktop() { return rig_->desktop(); }
+    client::RoomService& room() { return rig_->room(); }
     // The local room, or nullptr when the client is on another service.
-    client::LocalRoom* local_room() { return dynamic_cast<client::LocalRoom*>(room_.get()); }
-    client::SimClient& client() { return *client_; }
-    Bot& bot() { return *bot_; }
+    client::LocalRoom* local_room() { return rig_->local_room(); }
+    client::SimClient& client() { return rig_->client(); }
+    Bot& bot() { return rig_->bot(); }
 
 private:
     SystemClock clock_;
     Logger log_;
     Settings settings_;
     std::unique_ptr<SamplePages> sample_pages_;
-    desktop::SimDesktop desktop_;
-    std::unique_ptr<client::RoomService> room_;
-    std::unique_ptr<client::SimClient> client_;
-    desktop::TimerId poll_timer_ = 0;
-    desktop::TimerId stop_timer_ = 0;
     CurlFetcher curl_;
     LoggedFetcher fetcher_;
     std::mt19937_64 generator_;
-    std::unique_ptr<Bot> bot_;
+    std::unique_ptr<BotRig> rig_;
+    desktop::TimerId stop_timer_ = 0;
 };
 
 }  // namespace infobot

@@ -366,7 +366,8 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     WinHttpFetcher web;
     LoggedFetcher fetcher(web, logger);
     std::mt19937_64 generator(std::random_device{}());
-    Bot bot(BotServices{desk, clock, settings, fetcher,
+    Bot bot(desk,
+            BotServices{clock, settings, fetcher,
                         [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
                         [&out, &client] {
                             // ".exit" from the bot's own account: at once, no shut-down

@@ -11,25 +11,22 @@
 namespace infobot {
 namespace fs = std::filesystem;
 
-Bot::Bot(BotServices services, std::filesystem::path data_dir, int pace)
-    : services_(std::move(services)),
-      data_dir_(std::move(data_dir)),
-      aol_(services_.desktop, services_.clock, pace),
-      context_{state_, aol_, services_.clock, services_.settings, services_.fetcher,
-               services_.random,
-               // ".exit" keeps its meaning: every change since the last save is dropped.
-               [this] {
-                   journal_.Remove();
-                   if (services_.end_program) services_.end_program();
-               },
-               services_.log},
+Bot::Bot(desktop::Desktop& desktop, BotServices services, std::filesystem::path data_dir, int pace)
+    : data_dir_(std::move(data_dir)),
+      aol_(desktop, services.clock, pace),
+      context_{state_, aol_, std::move(services)},
       intake_(context_),
       scan_(
           aol_,
           [this](const std::string& sender, const std::string& text) {
               intake_.ChatLine(sender, text);
           },
-          services_.log) {
+          context_.services.log) {
+    // ".exit" keeps its meaning: every change since the last save is dropped.
+    context_.services.end_program = [this, end = std::move(context_.services.end_program)] {
+        journal_.Remove();
+        if (end) end();
+    };
     // A change reaches the disk before the reply that tells of it, and before the next line.
     aol_.before_send = [this] { CommitChanges(); };
     intake_.line_done = [this] { CommitChanges(); };
@@ -77,7 +74,8 @@ void Bot::CommitChanges() {
     const FileStatus status = journal_.Commit();
     // Said once when it starts failing (a full disk) and once when it works again.
     if (!status && !journal_failing_) Log(status);
-    if (status && journal_failing_ && services_.log) services_.log("the journal is written again");
+    if (status && journal_failing_ && context_.services.log)
+        context_.services.log("the journal is written again");
     journal_failing_ = !status;
 }
 
@@ -95,7 +93,7 @@ fs::path Bot::DataFile(std::string_view name) const { return data_dir_ / name; }
 bool Bot::Log(const FileStatus& status) {
     if (status) return true;
     last_error_ = status.error;
-    if (services_.log) services_.log(Tagged(LogLevel::kError, status.error));
+    if (context_.services.log) context_.services.log(Tagged(LogLevel::kError, status.error));
     return false;
 }
 
@@ -150,10 +148,10 @@ bool Bot::OpenJournal(const Fingerprints& loaded) {
         const ReplayResult replay = ReplayJournal(path, loaded, state_);
         if (!Log(replay.status)) return false;
         if (!Log(journal_.Reopen(path, replay.valid_size))) return false;
-        if (services_.log) {
-            services_.log("journal: " + DecimalText(static_cast<long long>(replay.changes)) +
-                          " change(s) replayed" +
-                          (replay.torn ? ", a torn last record left out" : ""));
+        if (context_.services.log) {
+            context_.services.log(
+                "journal: " + DecimalText(static_cast<long long>(replay.changes)) +
+                " change(s) replayed" + (replay.torn ? ", a torn last record left out" : ""));
         }
         // The replayed state is saved the usual way; should that fail, the journal (now
         // holding a checkpoint of whatever was saved) goes on as it is.

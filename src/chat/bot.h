@@ -22,21 +22,12 @@
 
 namespace infobot {
 
-struct BotServices {
-    desktop::Desktop& desktop;
-    Clock& clock;
-    const Settings& settings;
-    PageFetcher& fetcher;
-    std::function<double()> random;
-    std::function<void()> end_program;
-    std::function<void(std::string_view)> log;
-};
-
 class Bot {
 public:
-    // data_dir: the folder of the data files (empty: none, everything stays in memory, for
-    // benchmarks and fuzzing); pace: seconds to pause after each reply.
-    Bot(BotServices services, std::filesystem::path data_dir, int pace);
+    // desktop: where the chat client's windows are; data_dir: the folder of the data files
+    // (empty: none, everything stays in memory, for benchmarks and fuzzing); pace: seconds
+    // to pause after each reply.
+    Bot(desktop::Desktop& desktop, BotServices services, std::filesystem::path data_dir, int pace);
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
@@ -85,7 +76,6 @@ private:
     // Saves the three data files; returns whether all were written, and their fingerprints.
     bool SaveDataFiles(Fingerprints& saved);
 
-    BotServices services_;
     std::filesystem::path data_dir_;
     BotState state_;
     Journal journal_{state_};

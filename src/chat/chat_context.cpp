@@ -9,7 +9,8 @@ void Reply(ChatContext& ctx, std::string_view text) { ctx.aol.ChatSend(text); }
 std::string Argument(const ChatInput& in) { return Mid(in.line, CharCount(in.word) + 3); }
 
 std::string SeenText(ChatContext& ctx) {
-    return FormatDateTime(ctx.clock.Now()) + "|" + ctx.aol.WindowTitle(ctx.aol.FindChatRoom());
+    return FormatDateTime(ctx.services.clock.Now()) + "|" +
+           ctx.aol.WindowTitle(ctx.aol.FindChatRoom());
 }
 
 std::string DisabledReply(std::string_view what) {

@@ -17,9 +17,8 @@
 
 namespace infobot {
 
-struct ChatContext {
-    BotState& state;
-    Aol& aol;
+// What the bot uses of the world besides the chat client; the host gives it these.
+struct BotServices {
     Clock& clock;
     const Settings& settings;
     PageFetcher& fetcher;
@@ -29,6 +28,12 @@ struct ChatContext {
     std::function<void()> end_program;
     // The operator's log (never the room).
     std::function<void(std::string_view)> log;
+};
+
+struct ChatContext {
+    BotState& state;
+    Aol& aol;
+    BotServices services;
     // The last weather values, kept between lookups.
     WeatherMod weather{};
 };

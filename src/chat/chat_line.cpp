@@ -102,8 +102,8 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
     if (stopped_) return;
     if (busy_) {
         try {
-            if (ctx_.log) {
-                ctx_.log(Tagged(
+            if (ctx_.services.log) {
+                ctx_.services.log(Tagged(
                     LogLevel::kError,
                     "chat line from " + sender + " refused: it came while another was in hand"));
             }
@@ -118,9 +118,9 @@ void ChatIntake::ChatLine(const std::string& sender, const std::string& text) {
 }
 
 void ChatIntake::LogFailure(std::string_view what, const std::exception& e) noexcept {
-    if (!ctx_.log) return;
+    if (!ctx_.services.log) return;
     try {
-        ctx_.log(Tagged(LogLevel::kError, std::string(what) + e.what()));
+        ctx_.services.log(Tagged(LogLevel::kError, std::string(what) + e.what()));
     } catch (const std::exception&) {
         // Not even the message fits in memory: the line is skipped without a word.
     }

@@ -56,7 +56,8 @@ Flow CmdSeen(ChatContext& ctx, const ChatInput& in) {
         }
         // An unreadable cell answers nothing rather than part of an answer.
         std::string reply;
-        if (SeenReply(asked, lst[*found][kSeen], ctx.clock.Now(), reply)) Reply(ctx, reply);
+        if (SeenReply(asked, lst[*found][kSeen], ctx.services.clock.Now(), reply))
+            Reply(ctx, reply);
         return Flow::kRunWholeLineTests;
     }
     return Flow::kRunWholeLineTests;

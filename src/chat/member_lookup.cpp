@@ -79,7 +79,7 @@ Flow CmdStatus(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdHelp(ChatContext& ctx, const ChatInput& in) {
-    Reply(ctx, "[<a href=\"" + ctx.settings.Get("commands_page") + "\">" + in.sender +
+    Reply(ctx, "[<a href=\"" + ctx.services.settings.Get("commands_page") + "\">" + in.sender +
                    " click here for list of commands</a>]");
     return Flow::kRunWholeLineTests;
 }

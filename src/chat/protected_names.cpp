@@ -13,7 +13,7 @@ bool IsProtectedName(const Settings& settings, std::string_view argument) {
 
 bool BanForProtectedName(ChatContext& ctx, const ChatInput& in, std::string_view argument,
                          std::string entry) {
-    if (!IsProtectedName(ctx.settings, argument)) return false;
+    if (!IsProtectedName(ctx.services.settings, argument)) return false;
     // No RemoveDuplicates here: a sender who tries twice is listed twice.
     ctx.state.List1.Add(std::move(entry));
     Reply(ctx, in.sender + ", has been banned");

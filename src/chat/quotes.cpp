@@ -6,9 +6,9 @@
 namespace infobot {
 namespace {
 
-// Returns a whole number from 1 to n (1 when n is 0), from one draw of ctx.random.
+// Returns a whole number from 1 to n (1 when n is 0), from one draw of ctx.services.random.
 std::size_t RandomIndex(ChatContext& ctx, std::size_t n) {
-    const double r = ctx.random ? ctx.random() : 0.0;
+    const double r = ctx.services.random ? ctx.services.random() : 0.0;
     if (n == 0) return 1;
     const double scaled = std::floor(static_cast<double>(n) * r);
     // A draw outside [0, 1), or rounding of n * r up to n, must still give a position.

@@ -48,7 +48,7 @@ Flow CmdPr(ChatContext& ctx, const ChatInput& in) {
 Flow CmdExit(ChatContext& ctx, const ChatInput& in) {
     if (!FromOwnAccount(ctx, in)) return Flow::kRunWholeLineTests;
     // At once: no reply, and none of the shut-down steps, so nothing is saved.
-    if (ctx.end_program) ctx.end_program();
+    if (ctx.services.end_program) ctx.services.end_program();
     return Flow::kEndLine;
 }
 

@@ -28,8 +28,9 @@ Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& sit
             Reply(ctx, "<a href=\"" + argument + "\">" + argument + "</a>");
             continue;
         }
-        Reply(ctx, "<a href=\"http://" + ctx.settings.Get(site.host_setting) + std::string(path) +
-                       argument + "\">" + ctx.state.lst[row][kHandle] + std::string(site.ending));
+        Reply(ctx, "<a href=\"http://" + ctx.services.settings.Get(site.host_setting) +
+                       std::string(path) + argument + "\">" + ctx.state.lst[row][kHandle] +
+                       std::string(site.ending));
     }
     return Flow::kRunWholeLineTests;
 }
@@ -64,7 +65,7 @@ Flow CmdEbay(ChatContext& ctx, const ChatInput& in) {
     // The auction site's search takes the address of its listing server, encoded, in front.
     const SearchSite site{".ebay", 8, "ebay_host", "", ", here's what you wanted.</a>"};
     const std::string path =
-        "/search/search.dll?cgiurl=http%3A%2F%2F" + ctx.settings.Get("ebay_listing_host") +
+        "/search/search.dll?cgiurl=http%3A%2F%2F" + ctx.services.settings.Get("ebay_listing_host") +
         "%2Fws%2F&krd=1&from=R8&MfcISAPICommand=GetResult&ht=1&SortProperty=MetaEndSort&query=";
     return AnswerWithLink(ctx, in, site, path);
 }

@@ -22,16 +22,16 @@ std::string RegisterFirst(const ChatInput& in) { return in.sender + ", register 
 
 // The fetcher of one command: all its fetches together end within the time limit set.
 BudgetedFetcher CommandFetcher(ChatContext& ctx, std::string what) {
-    const std::string& setting = ctx.settings.Get("fetch_total_seconds");
+    const std::string& setting = ctx.services.settings.Get("fetch_total_seconds");
     const auto total = ParseFetchSeconds(setting);
     if (!total) {
-        ctx.log(Tagged(LogLevel::kWarning,
-                       "fetch_total_seconds: \"" + setting +
-                           "\" is not a number of seconds above 0 and up to 3600; using " +
-                           DurationText(kDefaultFetchTotal)));
+        ctx.services.log(Tagged(LogLevel::kWarning,
+                                "fetch_total_seconds: \"" + setting +
+                                    "\" is not a number of seconds above 0 and up to 3600; using " +
+                                    DurationText(kDefaultFetchTotal)));
     }
-    return BudgetedFetcher(ctx.fetcher, total.value_or(kDefaultFetchTotal), ctx.log,
-                           std::move(what));
+    return BudgetedFetcher(ctx.services.fetcher, total.value_or(kDefaultFetchTotal),
+                           ctx.services.log, std::move(what));
 }
 
 enum class Source { kPage, kLive, kUnknown };
@@ -39,23 +39,23 @@ enum class Source { kPage, kLive, kUnknown };
 // Returns where the setting key sends a lookup: the page format, its live service, or
 // nowhere (an unknown name, logged).
 Source SourceOf(ChatContext& ctx, std::string_view key, std::string_view live) {
-    const std::string& name = ctx.settings.Get(key);
+    const std::string& name = ctx.services.settings.Get(key);
     if (EqualsNoCase(name, kPageSource)) return Source::kPage;
     if (EqualsNoCase(name, live)) return Source::kLive;
-    ctx.log(Tagged(LogLevel::kWarning, std::string(key) + ": no source is called \"" + name +
-                                           "\"; known are \"" + std::string(live) +
-                                           "\" and \"page\""));
+    ctx.services.log(Tagged(LogLevel::kWarning, std::string(key) + ": no source is called \"" +
+                                                    name + "\"; known are \"" + std::string(live) +
+                                                    "\" and \"page\""));
     return Source::kUnknown;
 }
 
 LiveSite Site(const ChatContext& ctx, std::string_view url_key) {
-    return {ctx.settings.Get(url_key), ctx.settings.Get("live_user_agent")};
+    return {ctx.services.settings.Get(url_key), ctx.services.settings.Get("live_user_agent")};
 }
 
 // The first dictionary, then the second one when the first does not know the word.
 std::optional<std::string> Definition(ChatContext& ctx, BudgetedFetcher& fetcher,
                                       const std::string& word) {
-    const std::string& host = ctx.settings.Get("dictionary_host");
+    const std::string& host = ctx.services.settings.Get("dictionary_host");
     switch (SourceOf(ctx, "dictionary_source", kDictionaryApiSource)) {
         case Source::kPage: {
             // A first page that shows its "<title>" where the entry should be does not know
@@ -75,7 +75,7 @@ std::optional<std::string> Definition(ChatContext& ctx, BudgetedFetcher& fetcher
         case Source::kUnknown:
             return std::nullopt;
     }
-    const std::string& host2 = ctx.settings.Get("dictionary2_host");
+    const std::string& host2 = ctx.services.settings.Get("dictionary2_host");
     switch (SourceOf(ctx, "dictionary2_source", kWiktionarySource)) {
         case Source::kPage:
             return CutDefinition2(fetcher.GetPage(Definition2Address(host2, word)), word);
@@ -91,7 +91,8 @@ std::optional<std::string> ThesaurusAnswer(ChatContext& ctx, BudgetedFetcher& fe
                                            const std::string& word, Thesaurus kind) {
     switch (SourceOf(ctx, "thesaurus_source", kDatamuseSource)) {
         case Source::kPage:
-            return ThesaurusLookup(fetcher, ctx.settings.Get("thesaurus_host"), word, kind);
+            return ThesaurusLookup(fetcher, ctx.services.settings.Get("thesaurus_host"), word,
+                                   kind);
         case Source::kLive: {
             std::string answer;
             if (DatamuseThesaurus(fetcher, Site(ctx, "datamuse_url"), word,
@@ -152,7 +153,7 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
         }
         return Flow::kEndLine;
     }
-    const bool answered = weather.Lookup(fetcher, ctx.settings.Get("weather_host"), zip);
+    const bool answered = weather.Lookup(fetcher, ctx.services.settings.Get("weather_host"), zip);
     // The site's not-found page ends its title where the place is cut: "...m -". A "%"
     // in the zip code is refused after the fetch, whether a page came or not.
     if ((answered && weather.values().state == "m -") || InStr(zip, "%") != 0) {
@@ -196,16 +197,16 @@ Flow CmdAntonyms(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 15, ".horoscope",
-                          [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
-                              return HoroscopeLookup(f, c.settings.Get("horoscope_host"), sign);
-                          });
+    return AnswerFromPage(
+        ctx, in, 15, ".horoscope", [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
+            return HoroscopeLookup(f, c.services.settings.Get("horoscope_host"), sign);
+        });
 }
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
     return AnswerFromPage(ctx, in, 21, ".name",
                           [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
-                              return NameLookup(f, c.settings.Get("names_host"), name);
+                              return NameLookup(f, c.services.settings.Get("names_host"), name);
                           });
 }
 

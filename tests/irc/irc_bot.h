@@ -15,6 +15,7 @@
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
 #include "irc/irc_support.h"
+#include "rig/bot_rig.h"
 #include "support/fake_clock.h"
 #include "support/harness.h"
 
@@ -23,8 +24,8 @@ namespace infobot::irctest {
 using Lines = std::vector<std::string>;
 inline constexpr char kChannel[] = "#room";
 
-// The bot on the simulated client in an IRC channel (the wiring of the app's session, with
-// a fake clock for the bot and a temporary data folder).
+// The bot on the simulated client in an IRC channel (the rig of the app's session, with a
+// fake clock for the bot and a temporary data folder).
 class IrcBot {
 public:
     explicit IrcBot(std::uint16_t port, std::string screen_name = "InfoBot")
@@ -32,27 +33,23 @@ public:
     explicit IrcBot(const client::IrcRoomOptions& options, std::string screen_name = "InfoBot")
         : data_dir_(std::filesystem::temp_directory_path() /
                     ("infobot-irc-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(options.address.port) + "-" + screen_name)),
-          room_(options, SteadySeconds, [this](std::string_view l) { log.emplace_back(l); }),
-          client_(desktop_, room_) {
+                     std::to_string(options.address.port) + "-" + screen_name)) {
         std::filesystem::remove_all(data_dir_);
         std::filesystem::create_directories(data_dir_);
-        client_.on_line = [this](const std::string& sender, const std::string& text) {
-            transcript.push_back(sender + ": " + text);
-        };
-        client_.SignOn(screen_name);
-        desktop_.SetTimer([this] { room_.Poll(); });
-        BotServices services{desktop_,
-                             clock_,
-                             settings_,
-                             pages_,
-                             [] { return 0.0; },
-                             [this] { exited = true; },
-                             [this](std::string_view m) { log.emplace_back(m); }};
-        bot_ = std::make_unique<Bot>(services, data_dir_, 1);
+        auto room = std::make_unique<client::IrcRoom>(
+            options, SteadySeconds, [this](std::string_view l) { log.emplace_back(l); });
+        room_ = room.get();
+        rig_ = std::make_unique<BotRig>(
+            std::move(room),
+            BotServices{clock_, settings_, pages_, [] { return 0.0; }, [this] { exited = true; },
+                        [this](std::string_view m) { log.emplace_back(m); }},
+            BotRigOptions{screen_name, data_dir_, 1,
+                          [this](const std::string& sender, const std::string& text) {
+                              transcript.push_back(sender + ": " + text);
+                          }});
     }
     ~IrcBot() {
-        bot_.reset();
+        rig_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(data_dir_, ignored);
     }
@@ -68,11 +65,11 @@ public:
     }
     // Waits for the client to be in the channel, then starts the bot.
     bool Start() {
-        if (!WaitUntil([&] { return room_.InChannel(); }, [&] { Step(); }, 10)) return false;
-        bot_->StartUp();
+        if (!WaitUntil([&] { return room_->InChannel(); }, [&] { Step(); }, 10)) return false;
+        bot().StartUp();
         return true;
     }
-    void Step() { desktop_.Pump(); }
+    void Step() { desktop().Pump(); }
 
     // Returns whether text is the bot's side of a fence (see Fence), which tests leave out.
     static bool IsFence(const std::string& text) {
@@ -89,14 +86,14 @@ public:
             return std::any_of(transcript.begin(), transcript.end(),
                                [&](const std::string& l) { return l.ends_with(": " + mark); });
         };
-        EXPECT_TRUE(WaitUntil([&] { return read() && bot_->Idle(); }, step, seconds))
+        EXPECT_TRUE(WaitUntil([&] { return read() && bot().Idle(); }, step, seconds))
             << "the bot never read " << mark;
-        bot_->aol().ChatSend(mark + " passed");
+        bot().aol().ChatSend(mark + " passed");
         Lines said;
         bool passed = false;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                for (std::string& text : person.TextsFrom(room_.nick())) {
+                for (std::string& text : person.TextsFrom(room_->nick())) {
                     if (text == mark + " passed") passed = true;
                     if (!passed && !IsFence(text)) said.push_back(std::move(text));
                 }
@@ -107,23 +104,21 @@ public:
         return said;
     }
 
-    client::IrcRoom& room() { return room_; }
-    client::SimClient& client() { return client_; }
-    desktop::SimDesktop& desktop() { return desktop_; }
-    Bot& bot() { return *bot_; }
+    client::IrcRoom& room() { return *room_; }
+    client::SimClient& client() { return rig_->client(); }
+    desktop::SimDesktop& desktop() { return rig_->desktop(); }
+    Bot& bot() { return rig_->bot(); }
     Lines transcript;
     Lines log;
     bool exited = false;  // ".exit" from the bot's own account ran
 
 private:
     std::filesystem::path data_dir_;
-    desktop::SimDesktop desktop_;
-    client::IrcRoom room_;
-    client::SimClient client_;
     test_support::FakeClock clock_;
     test_support::FakePages pages_;
     Settings settings_;
-    std::unique_ptr<Bot> bot_;
+    client::IrcRoom* room_ = nullptr;  // the rig's
+    std::unique_ptr<BotRig> rig_;
     int fences_ = 0;
 };
 

@@ -33,75 +33,69 @@ std::filesystem::path FreshDataFolder() {
 Harness::Harness(HarnessOptions options)
     : screen_name_(options.screen_name),
       data_dir_(options.data_dir.empty() ? FreshDataFolder() : options.data_dir),
-      own_data_dir_(options.data_dir.empty()),
-      room_(options.room),
-      client_(desktop_, room_) {
-    client_.on_line = [this](const std::string& sender, const std::string& text) {
-        lines_.emplace_back(sender, text);
-    };
-    client_.SignOn(screen_name_);
-    BotServices services{desktop_,
-                         clock_,
-                         settings_,
-                         options.fetcher != nullptr ? *options.fetcher : pages_,
-                         [this] {
-                             if (randoms.empty()) return 0.0;
-                             const double r = randoms.front();
-                             randoms.pop_front();
-                             return r;
-                         },
-                         [this] { ended = true; },
-                         [this](std::string_view message) { log.emplace_back(message); }};
-    bot_ = std::make_unique<Bot>(services, data_dir_, 1);
+      own_data_dir_(options.data_dir.empty()) {
+    auto room = std::make_unique<client::LocalRoom>(options.room);
+    room_ = room.get();
+    rig_ = std::make_unique<BotRig>(
+        std::move(room),
+        BotServices{clock_, settings_, options.fetcher != nullptr ? *options.fetcher : pages_,
+                    [this] {
+                        if (randoms.empty()) return 0.0;
+                        const double r = randoms.front();
+                        randoms.pop_front();
+                        return r;
+                    },
+                    [this] { ended = true; },
+                    [this](std::string_view message) { log.emplace_back(message); }},
+        BotRigOptions{screen_name_, data_dir_, 1,
+                      [this](const std::string& sender, const std::string& text) {
+                          lines_.emplace_back(sender, text);
+                      }});
     if (options.start) Start();
 }
 
 Harness::~Harness() {
-    bot_.reset();
+    rig_.reset();
     std::error_code ignored;
     if (own_data_dir_) std::filesystem::remove_all(data_dir_, ignored);
 }
 
 void Harness::Start() {
-    bot_->StartUp();
+    bot().StartUp();
     Settle();
     Replies();
     Transcript();
 }
 
 void Harness::Stop() {
-    bot_->ShutDown();
+    bot().ShutDown();
     Settle();
 }
 
 void Harness::Say(const std::string& name, const std::string& text) {
-    room_.SayAs(name, text);
+    room_->SayAs(name, text);
     Settle();
 }
 
 void Harness::Enter(const std::string& name) {
-    room_.Enter(name);
+    room_->Enter(name);
     Settle();
 }
 
 void Harness::Leave(const std::string& name) {
-    room_.Leave(name);
+    room_->Leave(name);
     Settle();
 }
 
 void Harness::Settle() {
     // A bound keeps a broken test from spinning for ever.
-    for (int i = 0; i < 100000; ++i) {
-        desktop_.Pump();
-        if (bot_->Idle()) return;
-    }
-    ADD_FAILURE() << "the bot never became idle";
+    if (!rig_->Settle(100000)) ADD_FAILURE() << "the bot never became idle";
 }
 
 Lines Harness::Replies() {
     Lines out;
     for (; replies_read_ < lines_.size(); ++replies_read_) {
-        if (lines_[replies_read_].first == client_.screen_name()) {
+        if (lines_[replies_read_].first == client().screen_name()) {
             out.push_back(lines_[replies_read_].second);
         }
     }

@@ -18,6 +18,7 @@
 #include "client/local_room.h"
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
+#include "rig/bot_rig.h"
 #include "support/fake_clock.h"
 #include "support/printers.h"
 #include "support/row_edit.h"
@@ -93,15 +94,15 @@ public:
     // A row of the member table, to change cells of.
     RowEdit Edit(std::size_t row) { return EditRow(state().lst, row); }
 
-    BotState& state() { return bot_->state(); }
-    Bot& bot() { return *bot_; }
-    Aol& aol() { return bot_->aol(); }
+    BotState& state() { return bot().state(); }
+    Bot& bot() { return rig_->bot(); }
+    Aol& aol() { return bot().aol(); }
     FakeClock& clock() { return clock_; }
     FakePages& pages() { return pages_; }
     Settings& settings() { return settings_; }
-    client::LocalRoom& room() { return room_; }
-    client::SimClient& client() { return client_; }
-    desktop::SimDesktop& desktop() { return desktop_; }
+    client::LocalRoom& room() { return *room_; }
+    client::SimClient& client() { return rig_->client(); }
+    desktop::SimDesktop& desktop() { return rig_->desktop(); }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     const std::string& screen_name() const { return screen_name_; }
 
@@ -116,13 +117,11 @@ private:
     std::string screen_name_;
     std::filesystem::path data_dir_;
     bool own_data_dir_;
-    desktop::SimDesktop desktop_;
-    client::LocalRoom room_;
-    client::SimClient client_;
     FakeClock clock_;
     FakePages pages_;
     Settings settings_;
-    std::unique_ptr<Bot> bot_;
+    client::LocalRoom* room_ = nullptr;  // the rig's
+    std::unique_ptr<BotRig> rig_;
     std::vector<std::pair<std::string, std::string>> lines_;
     std::size_t replies_read_ = 0;
     std::size_t transcript_read_ = 0;
