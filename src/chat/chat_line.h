@@ -7,10 +7,11 @@
 //  1. room: LocalRoom::SayAs (or IrcRoom on a PRIVMSG) calls RoomEvents::OnLine.
 //  2. client: SimClient::OnLine appends the line to the transcript behind its chat view.
 //  3. desktop: the host pumps events (Desktop::Pump), which runs the chat scan's timer.
-//  4. aol: ChatScan::Scan reads the line from the view (CV_GETLINE)...
+//  4. aol: ChatScan::Scan reads the line from the view (CV_GETLINE); a line that arrives
+//     during a reply stays unread there until the reply is done (Scan is not re-entered)...
 //  5. aol: ...leaves it out when Aol::TakeEcho says the bot typed it, else raises ChatLine.
-//  6. chat: Bot hands it to ChatIntake::ChatLine, which queues it while a line is in hand.
-//  7. chat: HandleLine recounts, drops a banned sender and parses the command word.
+//  6. chat: Bot hands it to ChatIntake::ChatLine, which processes it and then commits.
+//  7. chat: Dispatch recounts, drops a banned sender and parses the command word.
 //  8. chat: dispatch: kCommandTable by the word, then the tests of kWholeLineTable.
 //  9. chat: a handler (one source per command group) reads and changes BotState and
 //     answers through Reply.
