@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "bot/text.h"
 #include "chat/bot.h"
 #include "client/local_room.h"
 #include "client/sim_client.h"
+#include "common/text.h"
 #include "desktop/sim_desktop.h"
 #include "support/fake_clock.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bot/data_files.h"
-#include "bot/text.h"
+#include "common/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace infobot;

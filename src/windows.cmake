@@ -17,21 +17,24 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # mingw-w64 offers localtime_r only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
+infobot_windows_library(infobot_common common)
+
 infobot_windows_library(infobot_bot bot file_io\\.cpp)
+target_link_libraries(infobot_bot PRIVATE infobot_common)
 
 infobot_windows_library(infobot_desktop desktop)
-target_link_libraries(infobot_desktop PRIVATE infobot_bot)
+target_link_libraries(infobot_desktop PUBLIC infobot_common)
 
 infobot_windows_library(infobot_client client room_service\\.cpp irc_.*)
-target_link_libraries(infobot_client PUBLIC infobot_desktop infobot_bot)
+target_link_libraries(infobot_client PUBLIC infobot_desktop PRIVATE infobot_common)
 
 infobot_windows_library(infobot_aol aol)
-target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_bot)
+target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_common)
 
-# Pages come through WinHTTP; the loopback page server and the sample site are for the
-# Linux demo and tests.
-infobot_windows_library(infobot_web web get_page\\.cpp page_server\\.cpp sample_site\\.cpp)
-target_link_libraries(infobot_web PUBLIC infobot_bot PRIVATE winhttp)
+# Pages come through WinHTTP. The loopback page server and the sample site (sample_site/)
+# are for the Linux demo and tests and are not built here.
+infobot_windows_library(infobot_web web get_page\\.cpp)
+target_link_libraries(infobot_web PRIVATE infobot_common winhttp)
 # nlohmann/json is header-only: the host's copy serves, without the rest of /usr/include.
 find_path(INFOBOT_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)
@@ -40,10 +43,10 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp)
-target_link_libraries(winclient PRIVATE infobot_client infobot_warnings)
+target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings)
 
 infobot_windows_library(infobot_chat chat)
-target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_aol infobot_web)
+target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_common infobot_aol infobot_web)
 
 # The bot's window Form1, made of the system's own controls.
 infobot_windows_library(infobot_win32_form win32_form)
@@ -54,6 +57,6 @@ add_executable(infobot
     app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/win32_console.cpp
     app/win32_stop_signals.cpp app/win32_window.cpp client/irc_url.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_win32_form
+target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_common infobot_win32_form
                       infobot_warnings shell32)
 add_dependencies(infobot winclient)

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "aol/typed_lines.h"
-#include "bot/clock.h"
+#include "common/clock.h"
 #include "desktop/desktop.h"
 
 namespace infobot {

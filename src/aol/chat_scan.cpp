@@ -1,6 +1,6 @@
 #include "aol/chat_scan.h"
 
-#include "bot/log.h"
+#include "common/log.h"
 #include "desktop/chat_view.h"
 
 namespace infobot {

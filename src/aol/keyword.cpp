@@ -1,5 +1,5 @@
 #include "aol/aol.h"
-#include "bot/text.h"
+#include "common/text.h"
 #include "desktop/client_layout.h"
 
 namespace infobot {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "aol/aol.h"
-#include "bot/text.h"
+#include "common/text.h"
 #include "desktop/client_layout.h"
 
 namespace infobot {

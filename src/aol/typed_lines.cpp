@@ -1,6 +1,6 @@
 #include "aol/typed_lines.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

@@ -12,7 +12,7 @@
 #include "app/exit_codes.h"
 #include "app/session.h"
 #include "app/stop_signals.h"
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

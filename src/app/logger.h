@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "bot/clock.h"
-#include "bot/log.h"
+#include "common/clock.h"
+#include "common/log.h"
 
 namespace infobot {
 
@@ -21,7 +21,7 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    // Writes message (tagged with its level, see bot/log.h) as one line.
+    // Writes message (tagged with its level, see common/log.h) as one line.
     void Write(std::string_view message);
     // Writes message at level.
     void Write(LogLevel level, std::string_view message);

@@ -16,8 +16,8 @@
 #endif
 
 #include "bot/file_io.h"
-#include "bot/text.h"
 #include "client/irc_room.h"
+#include "common/text.h"
 
 namespace infobot {
 

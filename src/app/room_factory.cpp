@@ -4,8 +4,8 @@
 #include <chrono>
 #include <fstream>
 
-#include "bot/log.h"
 #include "client/local_room.h"
+#include "common/log.h"
 
 namespace infobot {
 namespace {

@@ -1,8 +1,8 @@
 #include "app/sample_pages.h"
 
-#include "bot/log.h"
-#include "web/page_server.h"
-#include "web/sample_site.h"
+#include "common/log.h"
+#include "sample_site/page_server.h"
+#include "sample_site/sample_site.h"
 
 namespace infobot {
 namespace {

@@ -13,12 +13,12 @@
 #include "app/logger.h"
 #include "app/options.h"
 #include "app/sample_pages.h"
-#include "bot/clock.h"
 #include "bot/settings.h"
 #include "chat/bot.h"
 #include "client/local_room.h"
 #include "client/room_service.h"
 #include "client/sim_client.h"
+#include "common/clock.h"
 #include "desktop/sim_desktop.h"
 #include "web/get_page.h"
 

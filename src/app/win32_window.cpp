@@ -14,11 +14,12 @@
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
 #include "app/stop_signals.h"
-#include "bot/clock.h"
 #include "bot/form1_model.h"
 #include "bot/settings.h"
 #include "chat/bot.h"
+#include "common/clock.h"
 #include "desktop/chat_view.h"
+#include "desktop/client_layout.h"
 #include "desktop/win32_desktop.h"
 #include "web/win32_page_fetch.h"
 #include "win32_form/form1_window.h"
@@ -86,6 +87,7 @@ public:
     Client& operator=(const Client&) = delete;
 
     bool started() const { return process_ != nullptr; }
+    DWORD id() const { return process_ != nullptr ? GetProcessId(process_) : 0; }
     bool running() const {
         return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
     }
@@ -93,6 +95,35 @@ public:
 private:
     HANDLE process_ = nullptr;
 };
+
+// Puts Form1 and the client's main window where Form1 leaves the client's input boxes free.
+void PlaceBesideClient(win32::Form1Window& form, DWORD client_id) {
+    const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
+    HWND client = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, frame_class.c_str(), nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == client_id) client = w;
+    }
+    RECT work{}, form_rect{}, client_rect{};
+    if (client == nullptr || SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) == FALSE) return;
+    GetWindowRect(form.hwnd(), &form_rect);
+    GetWindowRect(client, &client_rect);
+    const form1::Placement place = form1::PlaceWindows(
+        {work.left, work.top, work.right - work.left, work.bottom - work.top},
+        form_rect.right - form_rect.left, form_rect.bottom - form_rect.top,
+        client_rect.right - client_rect.left, client_rect.bottom - client_rect.top, 8);
+    // The client's controls sit at fixed places: it is moved, never shortened.
+    const int client_height = client_rect.bottom - client_rect.top;
+    const int client_top =
+        place.client.height < client_height
+            ? static_cast<int>(std::max<LONG>(work.top, work.bottom - client_height))
+            : place.client.top;
+    SetWindowPos(client, nullptr, place.client.left, client_top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form.Show(place.form.left, place.form.top);
+}
 
 }  // namespace
 
@@ -179,6 +210,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
                     L"infobot", MB_ICONERROR | MB_OK);
         return kExitDataRefused;
     }
+    PlaceBesideClient(form, client.id());
     refresh();
 
     pump_until([&] {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bot/file_io.h"
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "bot/member_list.h"
 #include "bot/sorted_list.h"
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

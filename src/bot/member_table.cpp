@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

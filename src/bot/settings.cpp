@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "bot/bot_state.h"
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

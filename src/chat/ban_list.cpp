@@ -1,6 +1,6 @@
-#include "bot/text.h"
 #include "chat/handlers.h"
 #include "chat/protected_names.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "bot/data_files.h"
 #include "bot/file_io.h"
-#include "bot/log.h"
-#include "bot/text.h"
+#include "common/log.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace fs = std::filesystem;

@@ -12,12 +12,12 @@
 #include "aol/aol.h"
 #include "aol/chat_scan.h"
 #include "bot/bot_state.h"
-#include "bot/clock.h"
 #include "bot/data_files.h"
 #include "bot/journal.h"
 #include "bot/settings.h"
 #include "chat/chat_context.h"
 #include "chat/chat_line.h"
+#include "common/clock.h"
 #include "web/page_fetcher.h"
 
 namespace infobot {

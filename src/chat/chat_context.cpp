@@ -1,6 +1,6 @@
 #include "chat/chat_context.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

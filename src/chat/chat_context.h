@@ -10,8 +10,8 @@
 
 #include "aol/aol.h"
 #include "bot/bot_state.h"
-#include "bot/clock.h"
 #include "bot/settings.h"
+#include "common/clock.h"
 #include "web/page_fetcher.h"
 #include "web/weather_mod.h"
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "bot/log.h"
-#include "bot/text.h"
 #include "chat/handlers.h"
+#include "common/log.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

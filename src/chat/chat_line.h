@@ -2,6 +2,25 @@
 
 // The chat-line handler: the bot's one entry point for chat. It recounts, drops banned
 // senders, parses the command word and runs the two dispatch tables.
+//
+// The path of one chat line, from a person in the room to the bot's reply and back:
+//  1. room: LocalRoom::SayAs (or IrcRoom on a PRIVMSG) calls RoomEvents::OnLine.
+//  2. client: SimClient::OnLine appends the line to the transcript behind its chat view.
+//  3. desktop: the host pumps events (Desktop::Pump), which runs the chat scan's timer.
+//  4. aol: ChatScan::Scan reads the line from the view (CV_GETLINE)...
+//  5. aol: ...leaves it out when Aol::TakeEcho says the bot typed it, else raises ChatLine.
+//  6. chat: Bot hands it to ChatIntake::ChatLine, which queues it while a line is in hand.
+//  7. chat: HandleLine recounts, drops a banned sender and parses the command word.
+//  8. chat: dispatch: kCommandTable by the word, then the tests of kWholeLineTable.
+//  9. chat: a handler (one source per command group) reads and changes BotState and
+//     answers through Reply.
+// 10. aol: Reply calls Aol::ChatSend, which commits the journal (before_send) and splits or
+//     wraps a long reply.
+// 11. aol: Aol::SendOneLine waits for the room's input box to be empty, types the line into
+//     it (WM_SETTEXT), notes it as typed and presses Enter (WM_CHAR VK_RETURN).
+// 12. client: SimClient::InputBoxProc sends the box's text with RoomService::Say.
+// 13. room: the room shows the line to everyone, the client's transcript included (1-2);
+//     the scan's TakeEcho (5) takes it out. Aol::Pause then pumps through the pace.
 
 #include <array>
 #include <exception>

@@ -1,5 +1,5 @@
-#include "bot/text.h"
 #include "chat/handlers.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

@@ -1,6 +1,6 @@
 #include "chat/protected_names.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "bot/text.h"
 #include "chat/handlers.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

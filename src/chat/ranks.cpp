@@ -2,9 +2,9 @@
 #include <limits>
 #include <optional>
 
-#include "bot/text.h"
 #include "chat/handlers.h"
 #include "chat/protected_names.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

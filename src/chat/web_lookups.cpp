@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "bot/log.h"
-#include "bot/text.h"
 #include "chat/handlers.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "web/dictionary.h"
 #include "web/fetch_budget.h"
 #include "web/horoscope.h"

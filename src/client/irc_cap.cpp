@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "bot/text.h"
 #include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cmath>
 
-#include "bot/text.h"
 #include "client/irc_names.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "bot/text.h"
 #include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

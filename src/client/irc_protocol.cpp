@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "bot/text.h"
 #include "client/irc_names.h"
 #include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

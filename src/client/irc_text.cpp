@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace client {
 namespace {

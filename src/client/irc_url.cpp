@@ -2,8 +2,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "bot/text.h"
 #include "client/irc_room.h"
+#include "common/text.h"
 
 namespace client {
 

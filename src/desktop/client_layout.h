@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace desktop::layout {
 

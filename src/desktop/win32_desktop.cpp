@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "desktop/chat_view_record.h"
 
 // windows.h comes last: it defines SendMessage, FindWindowEx and the message numbers as

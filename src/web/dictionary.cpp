@@ -1,6 +1,6 @@
 #include "web/dictionary.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/page_cut.h"
 #include "web/url.h"
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "bot/log.h"
+#include "common/log.h"
 
 namespace infobot {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/fetch_budget.h"
 
 namespace infobot {

@@ -1,6 +1,6 @@
 #include "web/horoscope.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/page_cut.h"
 
 namespace infobot {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/url.h"
 
 namespace infobot {

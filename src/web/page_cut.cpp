@@ -1,6 +1,6 @@
 #include "web/page_cut.h"
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

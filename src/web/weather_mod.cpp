@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/url.h"
 
 namespace infobot {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "web/fetch_budget.h"
 
 #define WIN32_LEAN_AND_MEAN

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "bot/text.h"
 #include "client/local_room.h"
+#include "common/text.h"
 #include "desktop/chat_view_record.h"
 #include "desktop/client_layout.h"
 

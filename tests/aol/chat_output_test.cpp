@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/harness.h"
 
 namespace infobot {

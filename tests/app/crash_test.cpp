@@ -203,10 +203,11 @@ TEST_F(CrashTest, EachStopSignalEndsEachFaceInOrder) {
         std::vector<std::string> args;
         bool window;
     };
-    const std::vector<Face> faces = {
-        {"console", Console(), false},
-        {"window", {"--data-dir", dir_.string(), "--pace", "0"}, true},
-    };
+    std::vector<Face> faces = {{"console", Console(), false}};
+#ifdef INFOBOT_HAS_GUI
+    // A program built without the window refuses to open one.
+    faces.push_back({"window", {"--data-dir", dir_.string(), "--pace", "0"}, true});
+#endif
     int number = 0;
     for (const Face& face : faces) {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -6,8 +6,8 @@
 
 #include "app/session.h"
 #include "irc/irc_support.h"
+#include "sample_site/page_server.h"
 #include "support/fake_clock.h"
-#include "web/page_server.h"
 
 namespace infobot {
 namespace {

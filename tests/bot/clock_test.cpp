@@ -1,4 +1,4 @@
-#include "bot/clock.h"
+#include "common/clock.h"
 
 #include <gtest/gtest.h>
 

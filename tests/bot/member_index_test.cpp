@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bot/bot_state.h"
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/printers.h"
 
 namespace infobot {

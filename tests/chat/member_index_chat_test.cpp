@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/harness.h"
 
 namespace infobot {

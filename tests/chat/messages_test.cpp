@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/harness.h"
 
 namespace infobot {

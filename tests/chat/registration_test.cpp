@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bot/clock.h"
+#include "common/clock.h"
 #include "support/harness.h"
 
 namespace infobot {

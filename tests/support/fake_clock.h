@@ -3,7 +3,7 @@
 // A clock for tests: it starts at a set local time and moves on a little every time the
 // bot looks at it or idles, so waits end at once instead of sleeping.
 
-#include "bot/clock.h"
+#include "common/clock.h"
 
 namespace infobot::test_support {
 

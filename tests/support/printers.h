@@ -10,10 +10,10 @@
 #include <ostream>
 #include <string>
 
-#include "bot/clock.h"
 #include "bot/data_files.h"
 #include "bot/member_table.h"
 #include "client/irc_room.h"
+#include "common/clock.h"
 #include "web/json_sources.h"
 #include "web/weather_mod.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "web/page_server.h"
+#include "sample_site/page_server.h"
 #include "web/weather_mod.h"
 
 namespace infobot {

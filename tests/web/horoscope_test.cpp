@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bot/text.h"
+#include "common/text.h"
 #include "support/harness.h"
 
 namespace infobot {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "sample_site/page_server.h"
 #include "support/harness.h"
 #include "web/get_page.h"
 #include "web/live_samples.h"
-#include "web/page_server.h"
 
 namespace infobot {
 namespace {

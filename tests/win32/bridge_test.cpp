@@ -11,8 +11,8 @@
 
 #include "aol/aol.h"
 #include "aol/chat_scan.h"
-#include "bot/clock.h"
 #include "client_process.h"
+#include "common/clock.h"
 #include "desktop/win32_desktop.h"
 
 namespace infobot {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot::gui {
 namespace {

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
-#include "app/room_factory.h"
-#include "bot/settings.h"
-#include "bot/text.h"
-#include "irc/irc_support.h"
+#include "common/text.h"
+#include "support/line_socket.h"
 #include "support/printers.h"
 
 namespace infobot::irctest {
@@ -737,41 +736,6 @@ TEST_F(IrcRoomTest, LogsInWithSaslBeforeJoiningAndStaysOutWhenRefused) {
         }
     }
     EXPECT_TRUE(refused_logged);
-}
-
-TEST(IrcSettings, ReadsPacingAndFloodSettings) {
-    struct Case {
-        std::vector<std::string> set;
-        std::string problem;
-    };
-    const Case cases[] = {
-        {{}, ""},
-        {{"irc_burst=0", "irc_interval=0", "irc_flood_lines=0"}, ""},
-        {{"irc_interval=0.25"}, ""},
-        {{"irc_burst=-1"}, "irc_burst must be a whole number from 0 to 100"},
-        {{"irc_interval=fast"}, "irc_interval must be a number of seconds from 0 to 60"},
-        {{"irc_interval=1e400"}, "irc_interval must be a number of seconds from 0 to 60"},
-        {{"irc_flood_seconds=nan"},
-         "irc_flood_seconds must be a number of seconds from 0 to 86400"},
-    };
-    for (const Case& c : cases) {
-        Settings settings;
-        for (const std::string& s : c.set) ASSERT_TRUE(settings.SetFromText(s)) << s;
-        client::IrcRoomOptions irc;
-        EXPECT_EQ(IrcOptionsFromSettings(settings, irc), c.problem) << c.set.size();
-        if (!c.problem.empty() || !c.set.empty()) continue;
-        // The defaults the README states.
-        EXPECT_EQ(irc.flood_burst, 4);
-        EXPECT_EQ(irc.flood_interval, 1.0);
-        EXPECT_EQ(irc.flood_lines, 8u);
-        EXPECT_EQ(irc.flood_seconds, 20.0);
-        EXPECT_EQ(irc.flood_ignore_seconds, 120.0);
-    }
-    client::IrcRoomOptions irc;
-    Settings settings;
-    ASSERT_TRUE(settings.SetFromText("irc_interval=0.25"));
-    ASSERT_EQ(IrcOptionsFromSettings(settings, irc), "");
-    EXPECT_EQ(irc.flood_interval, 0.25);
 }
 
 struct UrlCase {

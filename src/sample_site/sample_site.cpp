@@ -1,8 +1,8 @@
-#include "web/sample_site.h"
+#include "sample_site/sample_site.h"
 
 #include <string>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

@@ -1,10 +1,10 @@
-#include "web/page_server.h"
+#include "sample_site/page_server.h"
 
 #include <httplib.h>
 
 #include <chrono>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 

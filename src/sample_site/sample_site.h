@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bot/settings.h"
-#include "web/page_server.h"
+#include "sample_site/page_server.h"
 
 namespace infobot {
 

@@ -1,11 +1,11 @@
-#include "bot/clock.h"
+#include "common/clock.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
-#include "bot/text.h"
+#include "common/text.h"
 
 namespace infobot {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/sample_site.h"
+#include "sample_site/sample_site.h"
 
 #include <gtest/gtest.h>
 

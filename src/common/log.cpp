@@ -1,4 +1,4 @@
-#include "bot/log.h"
+#include "common/log.h"
 
 #include <array>
 

@@ -1,0 +1,15 @@
+# Checks that PROGRAM, built without the window, loads no Qt, GL or X library (what a
+# service host may not have).
+cmake_minimum_required(VERSION 3.22)
+
+execute_process(COMMAND ldd ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE libraries
+                ERROR_VARIABLE libraries)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ldd ${PROGRAM} failed:\n${libraries}")
+endif()
+string(REGEX MATCHALL "lib(Qt[0-9A-Za-z]*|GL[A-Za-z]*|EGL|OpenGL|X11|X[a-z]+|xcb[-a-z]*|xkbcommon[-a-z]*)\\.so[^ \n]*"
+       window_libraries "${libraries}")
+list(REMOVE_DUPLICATES window_libraries)
+if(window_libraries)
+    message(FATAL_ERROR "the program without the window loads ${window_libraries}")
+endif()

@@ -1,0 +1,52 @@
+// Reading the IRC room's options from the settings.
+
+#include "app/room_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bot/settings.h"
+#include "client/irc_room.h"
+
+namespace infobot {
+namespace {
+
+TEST(IrcSettings, ReadsPacingAndFloodSettings) {
+    struct Case {
+        std::vector<std::string> set;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"irc_burst=0", "irc_interval=0", "irc_flood_lines=0"}, ""},
+        {{"irc_interval=0.25"}, ""},
+        {{"irc_burst=-1"}, "irc_burst must be a whole number from 0 to 100"},
+        {{"irc_interval=fast"}, "irc_interval must be a number of seconds from 0 to 60"},
+        {{"irc_interval=1e400"}, "irc_interval must be a number of seconds from 0 to 60"},
+        {{"irc_flood_seconds=nan"},
+         "irc_flood_seconds must be a number of seconds from 0 to 86400"},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        for (const std::string& s : c.set) ASSERT_TRUE(settings.SetFromText(s)) << s;
+        client::IrcRoomOptions irc;
+        EXPECT_EQ(IrcOptionsFromSettings(settings, irc), c.problem) << c.set.size();
+        if (!c.problem.empty() || !c.set.empty()) continue;
+        // The defaults the README states.
+        EXPECT_EQ(irc.flood_burst, 4);
+        EXPECT_EQ(irc.flood_interval, 1.0);
+        EXPECT_EQ(irc.flood_lines, 8u);
+        EXPECT_EQ(irc.flood_seconds, 20.0);
+        EXPECT_EQ(irc.flood_ignore_seconds, 120.0);
+    }
+    client::IrcRoomOptions irc;
+    Settings settings;
+    ASSERT_TRUE(settings.SetFromText("irc_interval=0.25"));
+    ASSERT_EQ(IrcOptionsFromSettings(settings, irc), "");
+    EXPECT_EQ(irc.flood_interval, 0.25);
+}
+
+}  // namespace
+}  // namespace infobot
