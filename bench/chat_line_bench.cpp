@@ -126,6 +126,21 @@ void BM_ArrivalPlayback(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// One person enters a room of state.range(0) people and leaves again: the client's people
+// list and its entry records follow, and the bot greets the arrival.
+void BM_PeopleArrive(benchmark::State& state) {
+    Rig rig(3);
+    for (int i = 0; i < Members(state); ++i) rig.room.Enter("Person" + std::to_string(i));
+    rig.Settle();
+    for (auto _ : state) {
+        rig.room.Enter("Newcomer");
+        rig.Settle();
+        rig.room.Leave("Newcomer");
+        rig.Settle();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Writes the data files of a table of members into dir.
 void WriteDataFiles(const fs::path& dir, int members) {
     Rig rig(members);
@@ -235,6 +250,7 @@ BENCHMARK(BM_PlainLine)->Apply(Sizes);
 BENCHMARK(BM_Seen)->Apply(Sizes);
 BENCHMARK(BM_Registration)->Apply(Sizes);
 BENCHMARK(BM_ArrivalPlayback)->Apply(Sizes);
+BENCHMARK(BM_PeopleArrive)->ArgName("members")->Arg(3)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "bot/member_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "bot/member_list.h"
@@ -83,6 +84,28 @@ void MemberIndex::RowMap::Clear() {
     live_ = taken_ = 0;
 }
 
+void MemberIndex::RowMap::Assign(std::vector<Filing> filings) {
+    Clear();
+    Grow(filings.size());
+    // Filed in the order of their home slots, the array fills front to back instead of at
+    // random: one pass over memory rather than a cache miss a name.
+    const std::size_t mask = slots_.size() - 1;
+    std::vector<Filing> sorted(filings.size());
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+    for (int shift = 0; shift < static_cast<int>(std::bit_width(mask)); shift += kDigitBits) {
+        std::vector<std::size_t> start(kDigits + 1, 0);
+        const auto digit = [&](const Filing& f) {
+            return (Home(f.hash, mask) >> shift) & (kDigits - 1);
+        };
+        for (const Filing& f : filings) ++start[digit(f) + 1];
+        for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+        for (const Filing& f : filings) sorted[start[digit(f)]++] = f;
+        filings.swap(sorted);
+    }
+    for (const Filing& f : filings) Add(f.hash, f.row);
+}
+
 void MemberIndex::RowMap::Reserve(std::size_t filings) {
     if ((live_ + filings) * 2 > slots_.size()) Grow(live_ + filings);
 }
@@ -154,14 +177,19 @@ void MemberIndex::Rebuild() {
 
 void MemberIndex::RebuildRows() {
     sns_ = aims_ = voiced_ = oped_ = 0;
-    by_key_.Clear();
-    by_handle_.Clear();
-    std::size_t keys = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        keys += static_cast<std::size_t>(Commas(rows_[i][kSNs]));
-    by_key_.Reserve(keys);
-    by_handle_.Reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) AddRow(i, rows_[i]);
+    std::vector<RowMap::Filing> keys;
+    std::vector<RowMap::Filing> handles;
+    handles.reserve(rows_.size());
+    keys.reserve(rows_.size() * 2);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const MemberRow& row = rows_[i];
+        const auto at = static_cast<std::uint32_t>(i);
+        CountRow(row, 1);
+        ForEachEntry(row[kSNs], [&](std::uint32_t hash) { keys.push_back({hash, at}); });
+        handles.push_back({HandleHash(row[kHandle]), at});
+    }
+    by_key_.Assign(std::move(keys));
+    by_handle_.Assign(std::move(handles));
 }
 
 void MemberIndex::RebuildBans() {

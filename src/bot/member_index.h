@@ -65,7 +65,14 @@ private:
     // filing, so a table of 100,000 members costs a few megabytes and no node per key.
     class RowMap {
     public:
+        struct Filing {
+            std::uint32_t hash;
+            std::uint32_t row;  // kFree or kGone in a slot where no row is filed
+        };
+
         void Clear();
+        // Files every filing, replacing what was there.
+        void Assign(std::vector<Filing> filings);
         void Reserve(std::size_t filings);
         void Add(std::uint32_t hash, std::uint32_t row);
         // Removes one filing of row under hash, if there is one.
@@ -77,10 +84,7 @@ private:
         void CloseGap(std::uint32_t row);
 
     private:
-        struct Slot {
-            std::uint32_t hash;
-            std::uint32_t row;  // kFree or kGone when no row is filed here
-        };
+        using Slot = Filing;
         static constexpr std::uint32_t kFree = 0xFFFFFFFF;
         static constexpr std::uint32_t kGone = 0xFFFFFFFE;
 

@@ -9,7 +9,25 @@ namespace {
 
 // Case decides only between entries equal without it, so exact twins always end up next
 // to each other and RemoveDuplicates can find them.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 bool SortsBefore(const std::string& a, const std::string& b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        // The same order as below, without building the lower-cased copies.
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const char la = LowerAscii(a[i]);
+            const char lb = LowerAscii(b[i]);
+            if (la != lb) return la < lb;
+        }
+        if (a.size() != b.size()) return a.size() < b.size();
+        return a < b;
+    }
     const std::string la = LCase(a);
     const std::string lb = LCase(b);
     return la < lb || (la == lb && a < b);

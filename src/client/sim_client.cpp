@@ -140,10 +140,9 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
         selected_ >= 0 && static_cast<std::size_t>(selected_) < people_.size()
             ? people_[static_cast<std::size_t>(selected_)]
             : std::string();
-    people_ = people;
+    UpdatePeople(people);
     const auto it = std::find(people_.begin(), people_.end(), selected_name);
     selected_ = it == people_.end() ? -1 : static_cast<int>(it - people_.begin());
-    RebuildRecords();
     desktop_.SetTitle(people_count_, layout::PeopleHere(people_.size()));
     Changed();
 }
@@ -160,9 +159,36 @@ bool SimClient::IsIgnored(const std::string& name) const {
     return ignored_.contains(infobot::LCase(name));
 }
 
-void SimClient::RebuildRecords() {
-    FreeRecords();
-    for (const std::string& name : people_) {
+void SimClient::UpdatePeople(const std::vector<std::string>& people) {
+    // An arrival or a departure changes one place in the list: the entries before it and
+    // after it keep their names and their records, so only that place is made again.
+    const std::size_t old_size = people_.size();
+    std::size_t head = 0;
+    while (head < old_size && head < people.size() && people_[head] == people[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < old_size - head && tail < people.size() - head &&
+           people_[old_size - 1 - tail] == people[people.size() - 1 - tail]) {
+        ++tail;
+    }
+    const auto first = static_cast<std::ptrdiff_t>(head);
+    const auto old_last = static_cast<std::ptrdiff_t>(old_size - tail);
+    for (std::ptrdiff_t i = first; i < old_last; ++i) {
+        desktop_.Free(process_, records_[static_cast<std::size_t>(i)]);
+        desktop_.Free(process_, name_blocks_[static_cast<std::size_t>(i)]);
+    }
+    records_.erase(records_.begin() + first, records_.begin() + old_last);
+    name_blocks_.erase(name_blocks_.begin() + first, name_blocks_.begin() + old_last);
+    people_.erase(people_.begin() + first, people_.begin() + old_last);
+    const auto new_last = static_cast<std::ptrdiff_t>(people.size() - tail);
+    people_.insert(people_.begin() + first, people.begin() + first, people.begin() + new_last);
+    MakeRecords(head, static_cast<std::size_t>(new_last));
+}
+
+void SimClient::MakeRecords(std::size_t first, std::size_t last) {
+    std::vector<std::uint32_t> records;
+    std::vector<std::uint32_t> blocks;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string& name = people_[i];
         // The block ends with the name field, so a 16-byte name has no zero byte after it.
         const std::uint32_t block =
             desktop_.Allocate(process_, layout::kNameOffset + layout::kNameField);
@@ -174,9 +200,12 @@ void SimClient::RebuildRecords() {
             static_cast<std::uint8_t>(block >> 16), static_cast<std::uint8_t>(block >> 24)};
         desktop_.WriteMemory(process_, record + layout::kRecordNamePointer, pointer,
                              sizeof pointer);
-        name_blocks_.push_back(block);
-        records_.push_back(record);
+        blocks.push_back(block);
+        records.push_back(record);
     }
+    const auto at = static_cast<std::ptrdiff_t>(first);
+    records_.insert(records_.begin() + at, records.begin(), records.end());
+    name_blocks_.insert(name_blocks_.begin() + at, blocks.begin(), blocks.end());
 }
 
 void SimClient::FreeRecords() {

@@ -81,7 +81,10 @@ private:
     void TrimTranscript();
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
-    void RebuildRecords();
+    // Brings people_ and the records up to people, remaking only the entries that changed.
+    void UpdatePeople(const std::vector<std::string>& people);
+    // Makes the records of people_[first, last) into records_ and name_blocks_ at first.
+    void MakeRecords(std::size_t first, std::size_t last);
     void FreeRecords();
     void Changed();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace desktop {
 namespace {
@@ -18,13 +19,13 @@ bool SameClass(std::string_view a, std::string_view b) {
 }  // namespace
 
 SimDesktop::Window* SimDesktop::Find(Hwnd window) {
-    const auto it = windows_.find(window);
-    return it == windows_.end() ? nullptr : &it->second;
+    return const_cast<Window*>(std::as_const(*this).Find(window));
 }
 
 const SimDesktop::Window* SimDesktop::Find(Hwnd window) const {
-    const auto it = windows_.find(window);
-    return it == windows_.end() ? nullptr : &it->second;
+    if (window < kFirstWindow || (window - kFirstWindow) % 2 != 0) return nullptr;
+    const auto at = static_cast<std::size_t>((window - kFirstWindow) / 2);
+    return at < windows_.size() ? windows_[at].get() : nullptr;
 }
 
 std::vector<Hwnd>& SimDesktop::Siblings(Hwnd parent) {
@@ -42,7 +43,8 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd child_after, std::string_view cl
         ++it;
     }
     for (; it != siblings.end(); ++it) {
-        if (SameClass(windows_.at(*it).class_name, class_name)) return *it;
+        const Window* sibling = Find(*it);
+        if (sibling && SameClass(sibling->class_name, class_name)) return *it;
     }
     return 0;
 }
@@ -161,8 +163,8 @@ Hwnd SimDesktop::CreateWindow(std::string class_name, std::string title, Hwnd pa
                               ProcessId owner, WindowProc proc) {
     const Hwnd handle = next_window_;
     next_window_ += 2;
-    windows_[handle] =
-        Window{std::move(class_name), std::move(title), parent, owner, std::move(proc), {}};
+    windows_.push_back(std::make_unique<Window>(
+        Window{std::move(class_name), std::move(title), parent, owner, std::move(proc), {}}));
     Siblings(parent).push_back(handle);
     return handle;
 }
@@ -172,9 +174,10 @@ void SimDesktop::DestroyWindow(Hwnd window) {
     if (!w) return;
     const std::vector<Hwnd> children = w->children;
     for (const Hwnd child : children) DestroyWindow(child);
-    std::vector<Hwnd>& siblings = Siblings(windows_.at(window).parent);
+    // w stays where it is while its children go: each window has its own place.
+    std::vector<Hwnd>& siblings = Siblings(w->parent);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-    windows_.erase(window);
+    windows_[static_cast<std::size_t>((window - kFirstWindow) / 2)].reset();
 }
 
 void SimDesktop::BringToTop(Hwnd window) {

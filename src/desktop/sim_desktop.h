@@ -87,9 +87,12 @@ private:
     const Window* Find(Hwnd window) const;
     std::vector<Hwnd>& Siblings(Hwnd parent);
 
-    std::unordered_map<Hwnd, Window> windows_;
+    static constexpr Hwnd kFirstWindow = 0x10010;
+    // Handles are handed out in steps of 2 from kFirstWindow, so a window is found by its
+    // handle's place in this array (empty once destroyed), without hashing.
+    std::vector<std::unique_ptr<Window>> windows_;
     std::vector<Hwnd> top_level_;
-    Hwnd next_window_ = 0x10010;
+    Hwnd next_window_ = kFirstWindow;
     std::unordered_map<ProcessId, Process> processes_;
     ProcessId next_process_ = 1000;
     std::unordered_map<ProcessHandle, ProcessId> handles_;

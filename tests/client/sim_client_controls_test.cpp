@@ -92,6 +92,32 @@ TEST_F(SimClientControls, KeepsOneEntryRecordPerPersonWithA16ByteName) {
     }
 }
 
+TEST_F(SimClientControls, EntryRecordsFollowArrivalsAndDeparturesAnywhereInTheList) {
+    std::vector<std::uint32_t> gone;  // name blocks of people who left: given back
+    const auto expect_records = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<std::string>& people = client.people();
+        ASSERT_EQ(desk.SendMessage(client.people_list(), desktop::LB_GETCOUNT, 0, 0),
+                  static_cast<desktop::LResult>(people.size()));
+        for (std::size_t i = 0; i < people.size(); ++i) {
+            const auto field = Read<16>(std::uint64_t{NameBlock(static_cast<int>(i))} + 6);
+            ASSERT_TRUE(field.has_value()) << i;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(field->data())), people[i]);
+        }
+        for (const std::uint32_t a : gone) EXPECT_FALSE(Read<1>(std::uint64_t{a} + 6).has_value());
+    };
+    for (const char* name : {"Ann", "Bob", "Cy", "Dee"}) room.Enter(name);
+    expect_records("four arrived");
+    gone.push_back(NameBlock(2));
+    room.Leave("Bob");
+    expect_records("one in the middle left");
+    gone.push_back(NameBlock(3));
+    room.Leave("Dee");
+    room.Enter("Eve");
+    room.Enter("Bob");
+    expect_records("the last left, two arrived");
+}
+
 TEST_F(SimClientControls, TwelfthIconSwitchesIgnoringOfTheSelectedPerson) {
     room.Enter("Bobby");
     room.Enter("Ann");
