@@ -203,6 +203,10 @@ void Form1::BuildLists(const form1::Layout& layout) {
     }
 }
 
+Form1::~Form1() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
 void Form1::Refresh() {
     members_.Sync();
     banned_.Sync();

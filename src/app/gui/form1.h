@@ -31,6 +31,9 @@ public:
                                                         const QString& value)>;
 
     explicit Form1(BotState& state, QWidget* parent = nullptr);
+    // Cuts the children's connections to this first: the base destructor hides them, and
+    // the signals that raises (a scroll bar's, for one) must not reach a half-destroyed window.
+    ~Form1() override;
 
     // Shows the state as it is now.
     void Refresh();
