@@ -31,6 +31,7 @@
 #include "desktop/chat_view.h"
 #include "desktop/win32_desktop.h"
 #include "web/win32_page_fetch.h"
+#include "win32_form/wide_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -62,33 +63,6 @@ constexpr char kHelp[] =
     "  //TEXT        say /TEXT\n"
     "any other line is said in the room\n";
 
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
-    return out;
-}
-
-// Quotes an argument for a Windows command line.
-std::wstring Quoted(const std::wstring& text) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 std::wstring ProgramFolderW() {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -116,9 +90,10 @@ public:
         si.hStdInput = child_in;
         si.hStdOutput = child_out;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command = Quoted(ProgramFolderW() + L"winclient.exe") + L" --name " +
-                               Quoted(Wide(options.screen_name)) + L" --room " +
-                               Quoted(Wide(options.room));
+        std::wstring command = win32::QuotedArgument(ProgramFolderW() + L"winclient.exe") +
+                               L" --name " +
+                               win32::QuotedArgument(win32::Wide(options.screen_name)) +
+                               L" --room " + win32::QuotedArgument(win32::Wide(options.room));
         PROCESS_INFORMATION pi{};
         const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &si, &pi);

@@ -34,24 +34,6 @@ namespace {
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
 
-// Quotes an argument for a Windows command line.
-std::wstring Quoted(const std::wstring& text) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 // The test client as a child process sharing this program's standard handles, so a person
 // at the console plays the room's people through it. Ended with this program.
 class Client {
@@ -61,9 +43,9 @@ public:
         folder.resize(
             GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size())));
         folder.resize(folder.find_last_of(L"\\/") + 1);
-        std::wstring command = Quoted(folder + L"winclient.exe") + L" --name " +
-                               Quoted(win32::Wide(options.screen_name)) + L" --room " +
-                               Quoted(win32::Wide(options.room));
+        std::wstring command = win32::QuotedArgument(folder + L"winclient.exe") + L" --name " +
+                               win32::QuotedArgument(win32::Wide(options.screen_name)) +
+                               L" --room " + win32::QuotedArgument(win32::Wide(options.room));
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
