@@ -1,11 +1,13 @@
 #include "chat/bot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "bot/data_files.h"
 #include "bot/file_io.h"
 #include "common/log.h"
+#include "common/memory.h"
 #include "common/text.h"
 
 namespace infobot {
@@ -39,11 +41,18 @@ bool Bot::StartUp() {
         if (!LoadDataFiles(loaded)) return false;
         if (!OpenJournal(loaded)) return false;
     }
-    // Once, at start: one comma per row on top of one per screen name. From the first chat
-    // line on the counter is recounted the usual way.
-    std::string joined;
-    for (const MemberRow& row : state_.lst) joined += "," + row[kSNs];
-    state_.lblSNs = DecimalText(CountFields(joined, ",", 0));
+    // Once, at start: one comma per row on top of one per screen name (the commas of every
+    // row's names, each after a comma of its own, counted without joining them). From the
+    // first chat line on the counter is recounted the usual way.
+    std::size_t commas = 0;
+    for (const MemberRow& row : state_.lst) {
+        const std::string_view names = row[kSNs];
+        commas += 1 + static_cast<std::size_t>(std::count(names.begin(), names.end(), ','));
+    }
+    state_.lblSNs = DecimalText(static_cast<long long>(commas));
+    // Loading leaves megabytes of freed blocks inside the heap (the files' text, grown
+    // arrays); hand them back to the system, as the bot may now run for months.
+    ReleaseFreedMemory();
     scan_.Start();
     aol_.ChatSend("[info bot] - Loaded");
     return true;

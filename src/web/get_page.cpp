@@ -1,13 +1,12 @@
 #include "web/get_page.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/text.h"
+#include "web/curl_library.h"
 #include "web/fetch_budget.h"
 
 namespace infobot {
@@ -50,19 +49,17 @@ bool IsWebAddress(const std::string& url) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 }  // namespace
 
-CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {
-    // curl wants its global set-up done once, before any handle, and never undone early.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-}
+CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {}
 
 CurlFetcher::~CurlFetcher() = default;
 
@@ -95,7 +92,13 @@ FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& o
         result.error = "no time left for the fetch";
         return result;
     }
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::string unavailable;
+    const CurlLibrary* c = OpenCurlLibrary(unavailable);
+    if (c == nullptr) {
+        result.error = unavailable;
+        return result;
+    }
+    const std::unique_ptr<CURL, CurlDeleter> curl(c->easy_init(), CurlDeleter{c});
     if (!curl) {
         result.error = "could not start a transfer";
         return result;
@@ -106,50 +109,50 @@ FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& o
     curl_slist* list = nullptr;
     for (const char* header : {options.user_agent.empty() ? "User-Agent:" : agent.c_str(),
                                "Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist* grown = curl_slist_append(list, header);
+        curl_slist* grown = c->slist_append(list, header);
         if (grown == nullptr) {
-            curl_slist_free_all(list);
+            c->slist_free_all(list);
             result.error = "out of memory";
             return result;
         }
         list = grown;
     }
-    const std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+    const std::unique_ptr<curl_slist, SlistDeleter> headers(list, SlistDeleter{c});
 
     Body body;
     body.limit = limits_.max_body;
     char reason[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    c->easy_setopt(h, CURLOPT_URL, url.c_str());
+    c->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    c->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     // An empty proxy also overrides any proxy named in the environment.
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.idle.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
+    c->easy_setopt(h, CURLOPT_PROXY, "");
+    c->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    c->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
+    c->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    c->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.idle.count()));
+    c->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
     // Time-outs by signal do not mix with the page server's threads or the window's loop.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
+    c->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c->easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
+    c->easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    c->easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
 
     // The network is the one place where real time is measured: the caller's budget is
     // spent by what the fetch really took.
     const auto start = std::chrono::steady_clock::now();
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = c->easy_perform(h);
     result.spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
 
     if (code != CURLE_OK) {
-        result.error = reason[0] != '\0' ? reason : curl_easy_strerror(code);
+        result.error = reason[0] != '\0' ? reason : c->easy_strerror(code);
         if (code == CURLE_WRITE_ERROR && body.bytes.size() >= body.limit) {
             result.error = "the page is larger than " + std::to_string(body.limit) + " bytes";
         }

@@ -1,5 +1,6 @@
 # Checks that PROGRAM, built without the window, loads no Qt, GL or X library (what a
-# service host may not have).
+# service host may not have), and does not load libcurl at start-up (it is opened on the
+# first web lookup, so an idle bot does not carry it).
 cmake_minimum_required(VERSION 3.22)
 
 execute_process(COMMAND ldd ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE libraries
@@ -12,4 +13,7 @@ string(REGEX MATCHALL "lib(Qt[0-9A-Za-z]*|GL[A-Za-z]*|EGL|OpenGL|X11|X[a-z]+|xcb
 list(REMOVE_DUPLICATES window_libraries)
 if(window_libraries)
     message(FATAL_ERROR "the program without the window loads ${window_libraries}")
+endif()
+if(libraries MATCHES "libcurl\\.so")
+    message(FATAL_ERROR "the program loads libcurl at start-up")
 endif()
