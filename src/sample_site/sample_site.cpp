@@ -33,11 +33,6 @@ PageResponse PageOrNotFound(std::string_view folder, const std::string& key) {
 
 }  // namespace
 
-void UsePageSources(Settings& settings, std::string_view host) {
-    for (const std::string_view key : kFetchedHostSettings) settings.Set(key, std::string(host));
-    for (const std::string_view key : kLookupSourceSettings) settings.Set(key, "page");
-}
-
 const SamplePageFile* FindSamplePage(std::string_view name) {
     for (const SamplePageFile& file : SamplePageFiles()) {
         if (file.name == name) return &file;

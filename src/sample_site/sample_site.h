@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "bot/settings.h"
 #include "sample_site/page_server.h"
+#include "sample_site/page_sources.h"
 
 namespace infobot {
 
@@ -27,21 +27,5 @@ const SamplePageFile* FindSamplePage(std::string_view name);
 // Answers a request to any of the sites: the page for the zip code, word, sign or name
 // asked for, else that site's page for an unknown one; 404 for an address of no site.
 PageResponse AnswerFromSamplePages(const PageRequest& request);
-
-// Where the list of commands (samples/commands.txt) is served.
-inline constexpr std::string_view kCommandsPagePath = "/downloads/commands.txt";
-
-// The settings of the hosts whose pages the lookups fetch.
-inline constexpr std::string_view kFetchedHostSettings[] = {
-    "weather_host",   "dictionary_host", "dictionary2_host",
-    "thesaurus_host", "horoscope_host",  "names_host",
-};
-
-// The settings that choose where a lookup answers from.
-inline constexpr std::string_view kLookupSourceSettings[] = {
-    "weather_source", "dictionary_source", "dictionary2_source", "thesaurus_source"};
-
-// Points every lookup that fetches at the page formats served on host.
-void UsePageSources(Settings& settings, std::string_view host);
 
 }  // namespace infobot
