@@ -1,5 +1,5 @@
-# Installs the build into PREFIX and checks that the program, its manual page and the
-# sample files are there, and that the installed program runs.
+# Installs the build into PREFIX and checks that the program, its page server, its manual
+# page and the sample files are there, and that the installed program runs.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -8,8 +8,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
-foreach(file IN ITEMS bin/infobot share/man/man1/infobot.1 share/doc/infobot/infobot.ini
-                      share/doc/infobot/commands.txt)
+foreach(file IN ITEMS bin/infobot bin/infobot-sample-pages share/man/man1/infobot.1
+                      share/doc/infobot/infobot.ini share/doc/infobot/commands.txt)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "cmake --install did not install ${file}:\n${output}")
     endif()
