@@ -1,5 +1,6 @@
 # Installs the build into PREFIX and checks that the program, its page server, its manual
-# page and the sample files are there, and that the installed program runs.
+# page and the sample files are there, and that the installed program runs and finds its
+# page server beside it.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -17,5 +18,14 @@ endforeach()
 execute_process(COMMAND ${PREFIX}/bin/infobot --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
 if(NOT result EQUAL 0 OR NOT help MATCHES "--console")
     message(FATAL_ERROR "the installed program does not run: ${result}\n${help}")
+endif()
+file(MAKE_DIRECTORY ${PREFIX}/data)
+file(WRITE ${PREFIX}/input.txt "/quit\n")
+execute_process(COMMAND ${PREFIX}/bin/infobot --console --pace 0 --sample-pages --data-dir
+                        ${PREFIX}/data
+                INPUT_FILE ${PREFIX}/input.txt RESULT_VARIABLE result OUTPUT_VARIABLE output
+                ERROR_VARIABLE output TIMEOUT 60)
+if(NOT result EQUAL 0 OR NOT output MATCHES "sample pages: served at http://127\\.0\\.0\\.1:")
+    message(FATAL_ERROR "the installed program does not serve the sample pages: ${result}\n${output}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
