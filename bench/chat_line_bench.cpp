@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "allocation_count.h"
 #include "bot/data_files.h"
 #include "client/local_room.h"
 #include "rig/bot_rig.h"
@@ -89,14 +90,30 @@ struct Rig {
 
 int Members(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
+// The heap allocations of each iteration, as the counter allocations.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State& state) : state_(state), start_(AllocationsSoFar()) {}
+    ~AllocationCount() {
+        state_.counters["allocations"] = benchmark::Counter(
+            static_cast<double>(AllocationsSoFar() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    std::size_t start_;
+};
+
 void BM_PlainLine(benchmark::State& state) {
     Rig rig(Members(state));
+    const AllocationCount count(state);
     for (auto _ : state) rig.Say("Screen Name1", "just chatting away in the room");
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Seen(benchmark::State& state) {
     Rig rig(Members(state));
+    const AllocationCount count(state);
     for (auto _ : state) rig.Say("Screen Name1", ".seen member2");
     state.SetItemsProcessed(state.iterations());
 }
