@@ -1,9 +1,11 @@
 // How long the bot takes per chat line, per start-up and per save, at 3, 1,000, 10,000 and
 // 100,000 members (and a tenth as many banned names). Replies are typed into the simulated
 // client with no pause. The read and copy benchmarks time the same bytes as the data files
-// with plain file calls, as the yardstick for start-up and save.
+// with plain file calls, as the yardstick for start-up and save (a plain copy, and one made
+// durable as a save is).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "allocation_count.h"
 #include "bot/data_files.h"
 #include "client/local_room.h"
 #include "rig/bot_rig.h"
@@ -87,14 +90,30 @@ struct Rig {
 
 int Members(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
+// The heap allocations of each iteration, as the counter allocations.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State& state) : state_(state), start_(AllocationsSoFar()) {}
+    ~AllocationCount() {
+        state_.counters["allocations"] = benchmark::Counter(
+            static_cast<double>(AllocationsSoFar() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    std::size_t start_;
+};
+
 void BM_PlainLine(benchmark::State& state) {
     Rig rig(Members(state));
+    const AllocationCount count(state);
     for (auto _ : state) rig.Say("Screen Name1", "just chatting away in the room");
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Seen(benchmark::State& state) {
     Rig rig(Members(state));
+    const AllocationCount count(state);
     for (auto _ : state) rig.Say("Screen Name1", ".seen member2");
     state.SetItemsProcessed(state.iterations());
 }
@@ -242,6 +261,26 @@ void BM_CopyBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
+// The same copy made durable as a save is: each copy flushed to the disk, then the folder.
+void BM_CopyBytesSynced(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    const fs::path copies = dir.path / "copies";
+    fs::create_directory(copies);
+    for (auto _ : state) {
+        for (const char* name : {"Records.txt", "banned.txt", "quotes.txt"}) {
+            fs::copy_file(dir.path / name, copies / name, fs::copy_options::overwrite_existing);
+            const int fd = ::open((copies / name).c_str(), O_RDONLY);
+            ::fsync(fd);
+            ::close(fd);
+        }
+        const int folder = ::open(copies.c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(folder);
+        ::close(folder);
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("members")->Arg(3)->Arg(1000)->Arg(10000)->Arg(100000);
 }
@@ -256,6 +295,7 @@ BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBytesSynced)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace infobot

@@ -21,6 +21,10 @@ infobot_windows_library(infobot_common common)
 
 infobot_windows_library(infobot_bot bot file_io\\.cpp)
 target_link_libraries(infobot_bot PRIVATE infobot_common)
+# xxHash is used inline from its one header: the host's copy serves, as nlohmann/json's does.
+find_path(INFOBOT_XXHASH_INCLUDE xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY ${INFOBOT_XXHASH_INCLUDE}/xxhash.h DESTINATION ${CMAKE_BINARY_DIR}/xxhash-header)
+target_include_directories(infobot_bot SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/xxhash-header)
 
 infobot_windows_library(infobot_desktop desktop)
 target_link_libraries(infobot_desktop PUBLIC infobot_common)

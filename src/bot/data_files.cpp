@@ -8,6 +8,10 @@
 #include "bot/file_io.h"
 #include "common/text.h"
 
+// Inlined: only the streaming 64-bit hash is used, with no library to link.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace infobot {
 namespace fs = std::filesystem;
 namespace {
@@ -20,8 +24,24 @@ FileStatus Failure(std::string_view what, const fs::path& path, int error) {
             {}};
 }
 
-// FNV-1a over the bytes of a file, as they stream past.
+// The fingerprint's hash of a file's bytes as they stream past: XXH3, which keeps up with
+// reading them.
 class ByteHash {
+public:
+    ByteHash() { XXH3_64bits_reset(&state_); }
+    void Add(std::string_view bytes) {
+        XXH3_64bits_update(&state_, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    Fingerprint fingerprint() const { return {true, size_, XXH3_64bits_digest(&state_)}; }
+
+private:
+    XXH3_state_t state_;
+    std::uint64_t size_ = 0;
+};
+
+// The hash journals before version 2 used: FNV-1a, one byte at a time.
+class LegacyByteHash {
 public:
     void Add(std::string_view bytes) {
         for (const char c : bytes) {
@@ -299,6 +319,25 @@ FileStatus ProbeDataFile(const fs::path& path, bool& present) {
     }
     present = kind == file_io::Kind::kRegular;
     return {};
+}
+
+FileStatus LegacyFingerprint(const fs::path& path) {
+    bool present = false;
+    if (FileStatus status = ProbeDataFile(path, present); !status || !present) return status;
+    file_io::File file;
+    int error = file_io::File::OpenForReading(path, file);
+    if (error != 0) return Failure("cannot read", path, error);
+    LegacyByteHash hash;
+    char buffer[1 << 16];
+    while (error == 0) {
+        std::size_t got = 0;
+        error = file.Read(buffer, sizeof buffer, got);
+        if (error != 0 || got == 0) break;
+        hash.Add(std::string_view(buffer, got));
+    }
+    if (const int closed = file.Close(); error == 0) error = closed;
+    if (error != 0) return Failure("cannot read", path, error);
+    return {{}, hash.fingerprint()};
 }
 
 std::string FormatMemberTable(const MemberTable& table) {

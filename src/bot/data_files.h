@@ -68,6 +68,10 @@ bool FileExists(const std::filesystem::path& path);
 // system will not let us look at) is an error, so that it is never overwritten unread.
 FileStatus ProbeDataFile(const std::filesystem::path& path, bool& present);
 
+// The fingerprint that journals before version 2 gave the file at path (they hashed with
+// FNV-1a), for replaying such a journal; absent for a missing file.
+FileStatus LegacyFingerprint(const std::filesystem::path& path);
+
 // Appends one row per record of the file at path to table; the table is not cleared.
 FileStatus LoadMemberTable(MemberTable& table, const std::filesystem::path& path);
 

@@ -14,12 +14,23 @@ namespace infobot {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kMagic = "infobot journal 1\n";
+constexpr std::string_view kMagic = "infobot journal 2\n";
+// Version 1 named the data files by an older hash (LegacyFingerprint); such a journal is
+// still replayed, and goes on with version-2 records should it be taken up again.
+constexpr std::string_view kMagicVersion1 = "infobot journal 1\n";
+static_assert(kMagic.size() == kMagicVersion1.size());
 // A record longer than this is taken for a torn length.
 constexpr std::uint32_t kMaxRecord = 1u << 30;
 constexpr std::size_t kFrame = 8;  // length and checksum
 
-enum class RecordKind : std::uint8_t { kBase = 1, kChanges = 2, kCheckpoint = 3 };
+// Kinds 1 and 3 hold legacy fingerprints; this program writes 2, 4 and 5.
+enum class RecordKind : std::uint8_t {
+    kLegacyBase = 1,
+    kChanges = 2,
+    kLegacyCheckpoint = 3,
+    kBase = 4,
+    kCheckpoint = 5,
+};
 
 enum class Op : std::uint8_t {
     kSetCell = 1,
@@ -156,7 +167,8 @@ FileStatus OpenJournal(const fs::path& path, File& file) {
     file.reset(file_io::OpenStream(path));
     if (!file) return Failure("cannot read", path, errno);
     std::string magic(kMagic.size(), '\0');
-    if (std::fread(magic.data(), 1, magic.size(), file.get()) != magic.size() || magic != kMagic) {
+    if (std::fread(magic.data(), 1, magic.size(), file.get()) != magic.size() ||
+        (magic != kMagic && magic != kMagicVersion1)) {
         return {file_io::PathText(path) + " is not a journal of this program", {}};
     }
     return {};
@@ -268,6 +280,19 @@ std::optional<std::size_t> ApplyChanges(Fields& in, BotState& state,
         }
     }
     return applied;
+}
+
+constexpr std::array<std::string_view, kDataFileCount> kDataFileNames = {kRecordsFile, kBannedFile,
+                                                                         kQuotesFile};
+
+// The legacy fingerprints of the data files in folder; one that cannot be read fits nothing.
+Fingerprints LegacyFingerprints(const fs::path& folder) {
+    Fingerprints prints;
+    for (std::size_t f = 0; f < kDataFileCount; ++f) {
+        const FileStatus status = LegacyFingerprint(folder / kDataFileNames[f]);
+        prints[f] = status ? status.fingerprint : Fingerprint{true, ~0ULL, 0};
+    }
+    return prints;
 }
 
 }  // namespace
@@ -454,20 +479,30 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
         from.fill(kNone);
         std::string payload;
         std::int64_t index = 0;
+        // The legacy fingerprints of the files as they are, read only for a legacy record.
+        std::optional<Fingerprints> legacy;
+        const auto legacy_current = [&]() -> const Fingerprints& {
+            if (!legacy) legacy = LegacyFingerprints(path.parent_path());
+            return *legacy;
+        };
         for (; reader.Next(payload); ++index) {
             Fields in(payload);
-            std::uint8_t kind = 0;
-            in.U8(kind);
-            if (index == 0 && kind != static_cast<std::uint8_t>(RecordKind::kBase)) break;
-            if (kind == static_cast<std::uint8_t>(RecordKind::kBase)) {
+            std::uint8_t byte = 0;
+            in.U8(byte);
+            const auto kind = static_cast<RecordKind>(byte);
+            const bool base = kind == RecordKind::kBase || kind == RecordKind::kLegacyBase;
+            if (index == 0 && !base) break;
+            if (base) {
+                const Fingerprints& now = kind == RecordKind::kBase ? current : legacy_current();
                 for (std::size_t f = 0; f < kDataFileCount; ++f) {
                     Fingerprint fp;
-                    if (in.Print(fp) && fp == current[f]) from[f] = index;
+                    if (in.Print(fp) && fp == now[f]) from[f] = index;
                 }
-            } else if (kind == static_cast<std::uint8_t>(RecordKind::kCheckpoint)) {
+            } else if (kind == RecordKind::kCheckpoint || kind == RecordKind::kLegacyCheckpoint) {
                 std::uint8_t f = 0;
                 Fingerprint fp;
-                if (in.U8(f) && f < kDataFileCount && in.Print(fp) && fp == current[f]) {
+                if (in.U8(f) && f < kDataFileCount && in.Print(fp) &&
+                    fp == (kind == RecordKind::kCheckpoint ? current : legacy_current())[f]) {
                     from[f] = index;
                 }
             }
@@ -480,11 +515,10 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
         std::error_code size_error;
         const auto size = fs::file_size(path, size_error);
         result.torn = !size_error && size > result.valid_size;
-        static constexpr std::array<std::string_view, kDataFileCount> kNames = {
-            kRecordsFile, kBannedFile, kQuotesFile};
         for (std::size_t f = 0; f < kDataFileCount; ++f) {
             if (from[f] != kNone) continue;
-            result.status = {file_io::PathText(path) + " does not fit " + std::string(kNames[f]) +
+            result.status = {file_io::PathText(path) + " does not fit " +
+                                 std::string(kDataFileNames[f]) +
                                  " as it is now (was it changed by hand?); move the journal "
                                  "away to start without its changes",
                              {}};

@@ -11,7 +11,9 @@
 // names. At start-up the changes that a file does not hold yet (those after the last point
 // whose fingerprint matches the file as it is) are replayed onto it. A torn record at the
 // end (the process died while writing it) fails its length or checksum and is left out
-// whole, with everything after it.
+// whole, with everything after it. Version 2 fingerprints files with XXH3; the records of a
+// version-1 journal (FNV-1a, byte by byte, which cost more than reading the files) are still
+// read, so a journal left by an older program is replayed after an upgrade.
 
 #include <array>
 #include <cstddef>

@@ -53,9 +53,9 @@ LResult SimDesktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpara
     Window* w = Find(window);
     if (!w) return 0;
     if (w->proc) {
-        // Copy the procedure: it may destroy its own window while it runs.
-        const WindowProc proc = w->proc;
-        if (const auto answer = proc(message, wparam, lparam)) return *answer;
+        // Hold the procedure: it may destroy its own window while it runs.
+        const std::shared_ptr<const WindowProc> proc = w->proc;
+        if (const auto answer = (*proc)(message, wparam, lparam)) return *answer;
         w = Find(window);
         if (!w) return 0;
     }
@@ -164,7 +164,12 @@ Hwnd SimDesktop::CreateWindow(std::string class_name, std::string title, Hwnd pa
     const Hwnd handle = next_window_;
     next_window_ += 2;
     windows_.push_back(std::make_unique<Window>(
-        Window{std::move(class_name), std::move(title), parent, owner, std::move(proc), {}}));
+        Window{std::move(class_name),
+               std::move(title),
+               parent,
+               owner,
+               proc ? std::make_shared<const WindowProc>(std::move(proc)) : nullptr,
+               {}}));
     Siblings(parent).push_back(handle);
     return handle;
 }

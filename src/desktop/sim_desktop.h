@@ -75,7 +75,8 @@ private:
         std::string title;
         Hwnd parent = 0;
         ProcessId owner = 0;
-        WindowProc proc;
+        // Shared, so that a message holds it by a count rather than by a copy of it.
+        std::shared_ptr<const WindowProc> proc;
         std::vector<Hwnd> children;
     };
     struct Process {

@@ -26,7 +26,8 @@ Opened Open() {
     void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
-        opened.error = std::string("cannot open ") + kLibraryName + (why ? ": " + std::string(why) : "");
+        opened.error =
+            std::string("cannot open ") + kLibraryName + (why ? ": " + std::string(why) : "");
         return opened;
     }
     CurlLibrary& c = opened.library;

@@ -239,6 +239,77 @@ TEST_F(JournalTest, AFullDiskKeepsTheJournalReadableAndTheChangesPending) {
     ExpectSame(fresh, state_);
 }
 
+// The frame of a journal record: the payload's length and CRC-32, then the payload.
+std::string Framed(const std::string& payload) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : payload) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    std::string out;
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(payload.size()), crc}) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    return out + payload;
+}
+
+TEST(LegacyFingerprintTest, IsFnv1aOfTheBytes) {
+    const fs::path path =
+        fs::temp_directory_path() / ("infobot-legacy-print-" + std::to_string(::getpid()) + ".txt");
+    WriteBytes(path, "a");
+    const FileStatus one = LegacyFingerprint(path);
+    fs::remove(path);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one.fingerprint, (Fingerprint{true, 1, 0xaf63dc4c8601ec8cULL}));
+    const FileStatus missing = LegacyFingerprint(path);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing.fingerprint.present);
+}
+
+// A journal written before the fingerprints changed hash: its base names the files by their
+// legacy fingerprints. It is replayed, and goes on with records of the new kind.
+TEST_F(JournalTest, AJournalOfTheFirstVersionIsReplayedAndGoesOn) {
+    // Rebuild the journal as version 1 wrote it: the old magic and a base of legacy prints.
+    std::string base(1, '\x01');
+    for (const std::string_view name : {kRecordsFile, kBannedFile, kQuotesFile}) {
+        const Fingerprint fp = LegacyFingerprint(File(name)).fingerprint;
+        base.push_back(fp.present ? '\x01' : '\x00');
+        for (const std::uint64_t v : {fp.size, fp.hash}) {
+            for (int i = 0; i < 8; ++i) base.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    }
+    state_.lst.Append(Row("Al", "Al,"));
+    state_.List1.Add("spam");
+    ASSERT_TRUE(journal_.Commit());
+    const std::string version2 = ReadBytes(File(kJournalFile));
+    const std::size_t magic = 18, base2 = 8 + 1 + 3 * 17;
+    ASSERT_EQ(version2.substr(0, magic), "infobot journal 2\n");
+    WriteBytes(File(kJournalFile),
+               "infobot journal 1\n" + Framed(base) + version2.substr(magic + base2));
+
+    BotState fresh;
+    ReplayResult replay = Restart(fresh);
+    ASSERT_TRUE(replay.status) << replay.status.error;
+    EXPECT_EQ(replay.changes, 2u);
+    ExpectSame(fresh, state_);
+
+    // Taken up again, it gets a checkpoint of the new kind when Records.txt is saved.
+    Journal again(fresh);
+    ASSERT_TRUE(again.Reopen(File(kJournalFile), replay.valid_size));
+    fresh.lst.Append(Row("Cy", "Cy,"));
+    ASSERT_TRUE(WriteMemberTable(fresh.lst, File(kRecordsFile), [&](const Fingerprint& written) {
+        return again.Checkpoint(DataFileId::kRecords, written);
+    }));
+    fresh.List2.Add("[Cy] hi");
+    ASSERT_TRUE(again.Commit());
+    BotState last;
+    replay = Restart(last);
+    ASSERT_TRUE(replay.status) << replay.status.error;
+    ExpectSame(last, fresh);
+    EXPECT_EQ(last.lst.size(), 3u) << "no row twice";
+}
+
 TEST_F(JournalTest, RemoveDeletesTheFileAndStopsRecording) {
     ASSERT_TRUE(journal_.Remove());
     EXPECT_FALSE(fs::exists(File(kJournalFile)));
