@@ -1,7 +1,9 @@
 #include "bot/data_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -123,7 +125,7 @@ public:
         if (error_ != 0) return;
         created_ = true;
         error_ = file_.CopyModeFrom(target_);
-        buffer_.reserve(kBufferSize);
+        buffer_ = std::make_unique<char[]>(kBufferSize);
     }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -132,12 +134,22 @@ public:
         if (!done_ && created_) file_io::Remove(temp_);
     }
 
+    // Millions of small pieces (a cell, its quotes, a line end) go through here: they are
+    // copied into a fixed buffer that goes out whole when full.
     void Append(std::string_view text) {
-        if (error_ != 0) return;
-        buffer_.append(text);
-        if (buffer_.size() >= kBufferSize) Flush();
+        while (error_ == 0 && !text.empty()) {
+            const std::size_t n = std::min(text.size(), kBufferSize - used_);
+            std::memcpy(buffer_.get() + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+            if (used_ == kBufferSize) Flush();
+        }
     }
-    void Append(char c) { Append(std::string_view(&c, 1)); }
+    void Append(char c) {
+        if (error_ != 0) return;
+        buffer_[used_++] = c;
+        if (used_ == kBufferSize) Flush();
+    }
 
     // Finishes the file and puts it in place of the old one.
     FileStatus Commit(const BeforeReplace& before_replace) {
@@ -161,11 +173,12 @@ private:
     static constexpr std::size_t kBufferSize = 1 << 16;
 
     void Flush() {
-        if (error_ == 0 && !buffer_.empty()) {
-            error_ = file_.WriteAll(buffer_);
-            hash_.Add(buffer_);
+        const std::string_view full(buffer_.get(), used_);
+        if (error_ == 0 && !full.empty()) {
+            error_ = file_.WriteAll(full);
+            hash_.Add(full);
         }
-        buffer_.clear();
+        used_ = 0;
     }
 
     fs::path shown_;
@@ -175,7 +188,8 @@ private:
     int error_ = 0;
     bool created_ = false;
     bool done_ = false;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     ByteHash hash_;
 };
 
