@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/session_script.h"
 
 namespace infobot {
 namespace {
@@ -92,7 +92,7 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         input_ = in[1];
-        output_ = out[0];
+        output_fd_ = out[0];
         reader_ = std::thread([this] { Read(); });
     }
     ~Console() {
@@ -102,7 +102,7 @@ public:
             ::waitpid(child_, nullptr, 0);
         }
         if (reader_.joinable()) reader_.join();
-        if (output_ >= 0) ::close(output_);
+        if (output_fd_ >= 0) ::close(output_fd_);
     }
 
     bool started() const { return child_ > 0; }
@@ -115,21 +115,6 @@ public:
     void CloseInput() {
         if (input_ >= 0) ::close(std::exchange(input_, -1));
     }
-    // Waits for line at or after position from; returns its position + 1, or 0.
-    std::size_t WaitFor(const std::string& line, std::size_t from) {
-        std::unique_lock lock(mutex_);
-        std::size_t found = 0;
-        changed_.wait_for(lock, 60s, [&] {
-            for (std::size_t i = from; i < lines_.size(); ++i) {
-                if (lines_[i] == line) {
-                    found = i + 1;
-                    return true;
-                }
-            }
-            return ended_;
-        });
-        return found;
-    }
     // Waits for the program to end; returns its exit code.
     int Exit() {
         CloseInput();
@@ -138,96 +123,35 @@ public:
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    std::vector<std::string> Lines() {
-        const std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    test_support::SessionOutput& output() { return output_; }
 
 private:
     void Read() {
-        std::string pending;
         char buffer[4096];
-        for (ssize_t got; (got = ::read(output_, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, static_cast<std::size_t>(got));
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                const std::lock_guard lock(mutex_);
-                lines_.push_back(std::move(line));
-                changed_.notify_all();
-            }
+        for (ssize_t got; (got = ::read(output_fd_, buffer, sizeof buffer)) > 0;) {
+            output_.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
+        output_.End();
     }
 
     pid_t child_ = -1;
-    int input_ = -1, output_ = -1;
+    int input_ = -1, output_fd_ = -1;
     bool exited_ = false;
+    test_support::SessionOutput output_;
     std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    bool ended_ = false;
 };
-
-std::string Show(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += "  " + line.substr(0, 160) + "\n";
-    return out;
-}
 
 class ConsoleSession : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConsoleSession, RunsAsScripted) {
-    const fs::path script =
-        fs::path(INFOBOT_SOURCE_DIR) / "tests" / "sessions" / (GetParam() + ".session");
-    std::ifstream in(script, std::ios::binary);
-    ASSERT_TRUE(in) << "no " << script;
     const fs::path data = fs::temp_directory_path() /
                           ("infobot-session-" + GetParam() + "-" + std::to_string(::getpid()));
     fs::remove_all(data);
     SlowServer web(1500ms);
     Console console(data, web.port());
     ASSERT_TRUE(console.started());
-    std::size_t at = 0;
-    std::vector<std::string> absent;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 2 || line[0] == '#') continue;
-        const std::string text = line.substr(2);
-        switch (line[0]) {
-            case '>':
-                console.Send(text);
-                break;
-            case '<': {
-                const std::size_t found = console.WaitFor(text, at);
-                ASSERT_NE(found, 0u)
-                    << script.filename().string() << ":" << number << ": the room never showed\n  "
-                    << text.substr(0, 160) << "\nafter line " << at << "; it showed:\n"
-                    << Show(console.Lines());
-                at = found;
-                break;
-            }
-            case '-':
-                absent.push_back(text);
-                break;
-            case '=':
-                EXPECT_EQ(console.Exit(), std::stoi(text)) << Show(console.Lines());
-                break;
-            default:
-                FAIL() << script.filename().string() << ":" << number << ": what is " << line;
-        }
-    }
-    for (const std::string& shown : console.Lines()) {
-        for (const std::string& text : absent) {
-            EXPECT_EQ(shown.find(text), std::string::npos) << shown;
-        }
-    }
+    test_support::PlaySessionScript(
+        fs::path(INFOBOT_SOURCE_DIR) / "tests" / "sessions" / (GetParam() + ".session"), console);
     std::error_code ignored;
     fs::remove_all(data, ignored);
 }

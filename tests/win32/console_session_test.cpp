@@ -6,11 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +19,8 @@
 #endif
 #include <windows.h>
 #include <winsock2.h>
+
+#include "support/session_script.h"
 
 namespace {
 
@@ -84,9 +84,9 @@ public:
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE child_in = nullptr, child_out = nullptr;
         CreatePipe(&child_in, &input_, &inherit, 0);
-        CreatePipe(&output_, &child_out, &inherit, 0);
+        CreatePipe(&output_pipe_, &child_out, &inherit, 0);
         SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_pipe_, HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -115,7 +115,7 @@ public:
             CloseHandle(process_);
         }
         reader_.join();
-        CloseHandle(output_);
+        CloseHandle(output_pipe_);
     }
 
     bool started() const { return process_ != nullptr; }
@@ -127,21 +127,6 @@ public:
     void CloseInput() {
         if (input_ != nullptr) CloseHandle(std::exchange(input_, nullptr));
     }
-    // Waits for line at or after position from; returns its position + 1, or 0.
-    std::size_t WaitFor(const std::string& line, std::size_t from) {
-        std::unique_lock lock(mutex_);
-        std::size_t found = 0;
-        changed_.wait_for(lock, 60s, [&] {
-            for (std::size_t i = from; i < lines_.size(); ++i) {
-                if (lines_[i] == line) {
-                    found = i + 1;
-                    return true;
-                }
-            }
-            return ended_;
-        });
-        return found;
-    }
     // Waits for the program to end; returns its exit code.
     int Exit() {
         CloseInput();
@@ -150,95 +135,34 @@ public:
             GetExitCodeProcess(process_, &code);
         return static_cast<int>(code);
     }
-    std::vector<std::string> Lines() {
-        const std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    infobot::test_support::SessionOutput& output() { return output_; }
 
 private:
     void Read() {
-        std::string pending;
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(output_, buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0) {
-            pending.append(buffer, got);
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, end);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                pending.erase(0, end + 1);
-                const std::lock_guard lock(mutex_);
-                lines_.push_back(std::move(line));
-                changed_.notify_all();
-            }
+        while (ReadFile(output_pipe_, buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0) {
+            output_.Add(std::string_view(buffer, got));
         }
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
+        output_.End();
     }
 
-    HANDLE process_ = nullptr, input_ = nullptr, output_ = nullptr;
+    HANDLE process_ = nullptr, input_ = nullptr, output_pipe_ = nullptr;
+    infobot::test_support::SessionOutput output_;
     std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    bool ended_ = false;
 };
-
-std::string Show(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += "  " + line.substr(0, 160) + "\n";
-    return out;
-}
 
 class ConsoleSession : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConsoleSession, RunsAsScripted) {
-    const fs::path script = ProgramFolder() / "sessions" / (GetParam() + ".session");
-    std::ifstream in(script, std::ios::binary);
-    ASSERT_TRUE(in) << "no " << script.string();
     const fs::path data = fs::temp_directory_path() /
                           ("infobot-session-" + GetParam() + std::to_string(GetCurrentProcessId()));
     fs::remove_all(data);
     SlowServer web(1500ms);
     Console console(data, web.port());
     ASSERT_TRUE(console.started());
-    std::size_t at = 0;
-    std::vector<std::string> absent;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 2 || line[0] == '#') continue;
-        const std::string text = line.substr(2);
-        switch (line[0]) {
-            case '>':
-                console.Send(text);
-                break;
-            case '<': {
-                const std::size_t found = console.WaitFor(text, at);
-                ASSERT_NE(found, 0u)
-                    << script.filename().string() << ":" << number << ": the room never showed\n  "
-                    << text.substr(0, 160) << "\nafter line " << at << "; it showed:\n"
-                    << Show(console.Lines());
-                at = found;
-                break;
-            }
-            case '-':
-                absent.push_back(text);
-                break;
-            case '=':
-                EXPECT_EQ(console.Exit(), std::stoi(text)) << Show(console.Lines());
-                break;
-            default:
-                FAIL() << script.filename().string() << ":" << number << ": what is " << line;
-        }
-    }
-    for (const std::string& shown : console.Lines()) {
-        for (const std::string& text : absent) {
-            EXPECT_EQ(shown.find(text), std::string::npos) << shown;
-        }
-    }
+    infobot::test_support::PlaySessionScript(
+        ProgramFolder() / "sessions" / (GetParam() + ".session"), console);
     std::error_code ignored;
     fs::remove_all(data, ignored);
 }
