@@ -1,6 +1,5 @@
 #include "app/session.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "app/room_factory.h"
@@ -38,10 +37,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         BotRigOptions{options.screen_name,
                       options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
-    const std::vector<int> ticked = settings_.TickedSwitches();
-    for (int n = 1; n <= kSwitchCount; ++n) {
-        bot().state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
-    }
+    bot().state().SetChecks(settings_.TickedSwitches());
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop().SetTimer([this] {
         if (!StopRequested()) return;

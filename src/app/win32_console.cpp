@@ -5,7 +5,6 @@
 // back from its standard output; /tick, /untick, /save, /help and /quit are the console's
 // own and run once the bot has handled everything said before them.
 
-#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -354,10 +353,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
                         },
                         logger.Callback()},
             options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
-    const std::vector<int> ticked = settings.TickedSwitches();
-    for (int n = 1; n <= kSwitchCount; ++n) {
-        bot.state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
-    }
+    bot.state().SetChecks(settings.TickedSwitches());
     // A stop request reaches the bot even while it waits inside a reply.
     const desktop::TimerId stop_timer = desk.SetTimer([&] {
         if (StopRequested()) bot.RequestStop();

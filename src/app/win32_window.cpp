@@ -141,10 +141,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
                         },
                         logger.Callback()},
             options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
-    const std::vector<int> ticked = settings.TickedSwitches();
-    for (int n = 1; n <= kSwitchCount; ++n) {
-        bot.state().SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
-    }
+    bot.state().SetChecks(settings.TickedSwitches());
 
     win32::Form1Window form(bot.state());
     bool close_asked = false;

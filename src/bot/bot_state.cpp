@@ -50,6 +50,11 @@ void BotState::ResetChecks() {
         SetCheck(n, kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
 }
 
+void BotState::SetChecks(const std::vector<int>& ticked) {
+    for (int n = 1; n <= kSwitchCount; ++n)
+        SetCheck(n, std::find(ticked.begin(), ticked.end(), n) != ticked.end());
+}
+
 void RecountMembers(BotState& state) {
     // The joined lists' CountFields is their number of commas, so count those per cell.
     long long sns = 0;

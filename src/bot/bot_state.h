@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bot/member_index.h"
 #include "bot/member_list.h"
@@ -51,6 +52,8 @@ struct BotState {
     void SetCheck(int n, bool ticked);
     // Ticks every box as at start.
     void ResetChecks();
+    // Ticks the boxes numbered in ticked and clears the others (the settings' switches).
+    void SetChecks(const std::vector<int>& ticked);
 
 private:
     std::array<bool, kSwitchCount + 1> checks_{};
