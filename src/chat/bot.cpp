@@ -40,6 +40,9 @@ bool Bot::StartUp() {
         Fingerprints loaded;
         if (!LoadDataFiles(loaded)) return false;
         if (!OpenJournal(loaded)) return false;
+        // Loading leaves megabytes of freed blocks inside the heap (the files' text, grown
+        // arrays); hand them back to the system, as the bot may now run for months.
+        ReleaseFreedMemory();
     }
     // Once, at start: one comma per row on top of one per screen name (the commas of every
     // row's names, each after a comma of its own, counted without joining them). From the
@@ -50,9 +53,6 @@ bool Bot::StartUp() {
         commas += 1 + static_cast<std::size_t>(std::count(names.begin(), names.end(), ','));
     }
     state_.lblSNs = DecimalText(static_cast<long long>(commas));
-    // Loading leaves megabytes of freed blocks inside the heap (the files' text, grown
-    // arrays); hand them back to the system, as the bot may now run for months.
-    ReleaseFreedMemory();
     scan_.Start();
     aol_.ChatSend("[info bot] - Loaded");
     return true;
