@@ -21,6 +21,7 @@
 #include "app/exit_codes.h"
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
+#include "app/options.h"
 #include "app/stop_signals.h"
 #include "bot/file_io.h"
 #include "bot/settings.h"
@@ -62,13 +63,6 @@ constexpr char kHelp[] =
     "  //TEXT        say /TEXT\n"
     "any other line is said in the room\n";
 
-std::wstring ProgramFolderW() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
 // The test client as a child process: lines to its standard input, the room's lines from
 // its standard output to out.
 class ClientChild {
@@ -89,10 +83,10 @@ public:
         si.hStdInput = child_in;
         si.hStdOutput = child_out;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command = win32::QuotedArgument(ProgramFolderW() + L"winclient.exe") +
-                               L" --name " +
-                               win32::QuotedArgument(win32::Wide(options.screen_name)) +
-                               L" --room " + win32::QuotedArgument(win32::Wide(options.room));
+        std::wstring command =
+            win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
+            win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
+            win32::QuotedArgument(win32::Wide(options.room));
         PROCESS_INFORMATION pi{};
         const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &si, &pi);

@@ -13,6 +13,7 @@
 #include "app/exit_codes.h"
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
+#include "app/options.h"
 #include "app/stop_signals.h"
 #include "bot/form1_model.h"
 #include "bot/settings.h"
@@ -39,13 +40,10 @@ constexpr auto kClientStart = std::chrono::seconds(30);
 class Client {
 public:
     explicit Client(const Options& options) {
-        std::wstring folder(32768, L'\0');
-        folder.resize(
-            GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size())));
-        folder.resize(folder.find_last_of(L"\\/") + 1);
-        std::wstring command = win32::QuotedArgument(folder + L"winclient.exe") + L" --name " +
-                               win32::QuotedArgument(win32::Wide(options.screen_name)) +
-                               L" --room " + win32::QuotedArgument(win32::Wide(options.room));
+        std::wstring command =
+            win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
+            win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
+            win32::QuotedArgument(win32::Wide(options.room));
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;

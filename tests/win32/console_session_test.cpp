@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include "program_folder.h"
 #include "support/session_script.h"
 
 namespace {
@@ -27,11 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path ProgramFolder() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
-}
+using wintest::ProgramFolder;
 
 // Answers every request with a 404 once a pause has passed: a lookup of it blocks the bot.
 class SlowServer {

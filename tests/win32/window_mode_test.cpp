@@ -15,16 +15,14 @@
 #include <commctrl.h>
 // clang-format on
 
+#include "program_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path ProgramFolder() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
-}
+using wintest::ProgramFolder;
 
 // infobot.exe as a child process; what it (and the client it starts) writes is kept.
 class Program {
