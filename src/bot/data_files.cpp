@@ -1,7 +1,9 @@
 #include "bot/data_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -59,8 +61,13 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Reads the whole file at path into out; only a regular file (through symlinks) is read.
-FileStatus ReadBytes(const fs::path& path, std::string& out) {
+// Streams the file at path through sink, a piece at a time; only a regular file (through
+// symlinks) is read. The sink is told the file's size (when known) with Expect, says how
+// much to read next with NextRead, takes each piece with Take and the end with Finish; Take
+// or Finish returning false stops the reading without an error. The fingerprint is that of
+// the bytes read.
+template <typename Sink>
+FileStatus ReadPieces(const fs::path& path, Sink& sink) {
     file_io::File file;
     int error = file_io::File::OpenForReading(path, file);
     if (error == EISDIR)
@@ -68,17 +75,21 @@ FileStatus ReadBytes(const fs::path& path, std::string& out) {
     if (error != 0) return Failure("cannot read", path, error);
     ByteHash hash;
     try {
-        std::uint64_t size = 0;
-        error = file.Size(size);
-        if (error == 0) out.reserve(static_cast<std::size_t>(size));
-        char buffer[1 << 16];
-        while (error == 0) {
+        if (std::uint64_t size = 0; file.Size(size) == 0) sink.Expect(size);
+        std::string buffer;
+        for (;;) {
+            // Never shrunk, so no read but the first zero-fills the buffer.
+            if (buffer.size() < sink.NextRead()) buffer.resize(sink.NextRead());
             std::size_t got = 0;
-            error = file.Read(buffer, sizeof buffer, got);
-            if (error != 0 || got == 0) break;
-            const std::string_view piece(buffer, got);
-            out.append(piece);
+            error = file.Read(buffer.data(), sink.NextRead(), got);
+            if (error != 0) break;
+            if (got == 0) {
+                sink.Finish();
+                break;
+            }
+            const std::string_view piece(buffer.data(), got);
             hash.Add(piece);
+            if (!sink.Take(piece)) break;
         }
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
@@ -86,6 +97,23 @@ FileStatus ReadBytes(const fs::path& path, std::string& out) {
     if (const int closed = file.Close(); error == 0) error = closed;
     if (error != 0) return Failure("cannot read", path, error);
     return {{}, hash.fingerprint()};
+}
+
+constexpr std::size_t kReadSize = 1 << 16;
+
+// Reads the whole file at path into out.
+FileStatus ReadBytes(const fs::path& path, std::string& out) {
+    struct Bytes {
+        std::string& out;
+        void Expect(std::uint64_t size) { out.reserve(static_cast<std::size_t>(size)); }
+        static std::size_t NextRead() { return kReadSize; }
+        bool Take(std::string_view piece) {
+            out.append(piece);
+            return true;
+        }
+        static bool Finish() { return true; }
+    } sink{out};
+    return ReadPieces(path, sink);
 }
 
 // Reads the file at path as text: UTF-8 when valid, else Windows-1252; a leading byte
@@ -195,65 +223,114 @@ private:
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Reads the values of Records.txt one by one.
+// Reads the values of Records.txt one by one. The text may be only the first part of the
+// file: a value that more text could still change (a quote without its closing quote yet, a
+// line without its end) is then not read but reported as cut short.
 class FieldReader {
 public:
-    explicit FieldReader(std::string_view text) : text_(text) {}
+    enum class Result { kValue, kEnd, kCutShort };
 
-    // Reads the next value; false at the end of the text. The value points into the text,
-    // or into scratch when it had doubled quotes to undo.
-    bool Next(std::string_view& value, std::string& scratch) {
+    // whole: the text is the rest of the file, so its end ends every value.
+    FieldReader(std::string_view text, bool whole) : text_(text), whole_(whole) {}
+
+    std::size_t pos() const { return pos_; }
+
+    // Reads the next value. The value points into the text, or into scratch when it had
+    // doubled quotes to undo.
+    Result Next(std::string_view& value, std::string& scratch) {
         while (pos_ < text_.size() &&
                (text_[pos_] == ' ' || text_[pos_] == '\t' || IsLineEnd(text_[pos_]))) {
             ++pos_;
         }
-        if (pos_ >= text_.size()) return false;
+        if (pos_ >= text_.size()) return whole_ ? Result::kEnd : Result::kCutShort;
         if (text_[pos_] != '"') {
             // Text outside quotes: the rest of the line is the value.
             const std::size_t end = LineEndFrom(pos_);
+            if (end == text_.size() && !whole_) return Result::kCutShort;
             value = text_.substr(pos_, end - pos_);
             pos_ = end;
-            return true;
+            return Result::kValue;
         }
-        ++pos_;
+        const std::size_t open = pos_ + 1;
         // The usual cell has no quote inside: it is taken where it lies.
-        const std::size_t first = text_.find('"', pos_);
-        if (first == std::string_view::npos) {
-            value = text_.substr(pos_);
-            pos_ = text_.size();
-            return true;
+        const std::size_t first = FindQuote(open);
+        if (first == std::string_view::npos) return RunsToEnd(open, false, value, scratch);
+        if (first + 1 < text_.size() && text_[first + 1] != '"') {
+            value = text_.substr(open, first - open);
+            // As the file is written, the line ends right after the quote.
+            const bool crlf =
+                text_.size() - first >= 3 && text_[first + 1] == '\r' && text_[first + 2] == '\n';
+            return crlf ? Took(first + 3) : AfterClosingQuote(first + 1);
         }
-        if (first + 1 >= text_.size() || text_[first + 1] != '"') {
-            value = text_.substr(pos_, first - pos_);
-            pos_ = LineEndFrom(first + 1);
-            return true;
+        if (first + 1 >= text_.size()) {
+            // A quote at the very end: a closing one, or the first of a doubled pair.
+            if (!whole_) return Result::kCutShort;
+            value = text_.substr(open, first - open);
+            return Took(text_.size());
         }
         scratch.clear();
-        for (;;) {
-            const std::size_t quote = text_.find('"', pos_);
-            if (quote == std::string_view::npos) {
-                // Unterminated: the value runs to the end of the text.
-                scratch.append(text_.substr(pos_));
-                pos_ = text_.size();
-                value = scratch;
-                return true;
-            }
-            scratch.append(text_.substr(pos_, quote - pos_));
-            pos_ = quote + 1;
-            if (pos_ < text_.size() && text_[pos_] == '"') {
+        for (std::size_t at = open;;) {
+            const std::size_t quote = FindQuote(at);
+            if (quote == std::string_view::npos) return RunsToEnd(at, true, value, scratch);
+            scratch.append(text_.substr(at, quote - at));
+            at = quote + 1;
+            if (at < text_.size() && text_[at] == '"') {
                 scratch.push_back('"');
-                ++pos_;
+                ++at;
                 continue;
             }
-            break;
+            if (at >= text_.size() && !whole_) return Result::kCutShort;
+            value = scratch;
+            return AfterClosingQuote(at);
         }
-        value = scratch;
-        // Whatever follows the closing quote on its line is not part of any value.
-        pos_ = LineEndFrom(pos_);
-        return true;
     }
 
 private:
+    Result Took(std::size_t next) {
+        pos_ = next;
+        return Result::kValue;
+    }
+
+    // Whatever follows the closing quote on its line is not part of any value.
+    Result AfterClosingQuote(std::size_t from) {
+        const std::size_t end = LineEndFrom(from);
+        if (end == text_.size() && !whole_) return Result::kCutShort;
+        return Took(end);
+    }
+
+    // An unterminated quote: the value runs from from to the end of the file, after what
+    // scratch holds when in_scratch.
+    Result RunsToEnd(std::size_t from, bool in_scratch, std::string_view& value,
+                     std::string& scratch) {
+        if (!whole_) return Result::kCutShort;
+        if (in_scratch) {
+            scratch.append(text_.substr(from));
+            value = scratch;
+        } else {
+            value = text_.substr(from);
+        }
+        return Took(text_.size());
+    }
+
+    // The first quote at or after from, or npos. Most cells are a few bytes long, shorter
+    // than a call to memchr is worth: the first bytes are tried eight at a time in place.
+    std::size_t FindQuote(std::size_t from) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kQuotes = kOnes * '"';
+            constexpr std::uint64_t kHighs = kOnes * 0x80;
+            for (int word = 0; word < 4 && text_.size() - from >= 8; ++word, from += 8) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, text_.data() + from, 8);
+                const std::uint64_t x = bytes ^ kQuotes;
+                // The lowest marked byte is the first quote (higher marks may be false).
+                const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
+                if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            }
+        }
+        return text_.find('"', from);
+    }
+
     std::size_t LineEndFrom(std::size_t from) const {
         for (std::size_t i = from; i < text_.size(); ++i) {
             if (IsLineEnd(text_[i])) return i;
@@ -262,8 +339,34 @@ private:
     }
 
     std::string_view text_;
+    bool whole_;
     std::size_t pos_ = 0;
 };
+
+// Appends the records of text to table, a row a record. When text is only the first part of
+// the file (whole false), the records that more text could still change are left; returns
+// how many bytes of text the appended rows took.
+std::size_t ParseRecords(std::string_view text, bool whole, MemberTable& table) {
+    FieldReader reader(text, whole);
+    std::array<std::string, kColumnCount> scratch;
+    std::array<std::string_view, kColumnCount> values;
+    for (std::size_t taken = 0;; taken = reader.pos()) {
+        std::size_t read = 0;
+        FieldReader::Result result = FieldReader::Result::kValue;
+        while (read < kColumnCount &&
+               (result = reader.Next(values[read], scratch[read])) == FieldReader::Result::kValue) {
+            ++read;
+        }
+        if (result == FieldReader::Result::kCutShort) return taken;
+        if (read == 0) return reader.pos();
+        // An incomplete last record: its missing cells repeat the last value read.
+        for (std::size_t i = read; i < kColumnCount; ++i) values[i] = values[read - 1];
+        MemberRow row;
+        row.cells = RowCells::Of(values);
+        table.push_back(std::move(row));
+        if (read < kColumnCount) return reader.pos();
+    }
+}
 
 // A text being built in memory, with the interface of AtomicFile.
 struct TextSink {
@@ -338,20 +441,19 @@ FileStatus ProbeDataFile(const fs::path& path, bool& present) {
 FileStatus LegacyFingerprint(const fs::path& path) {
     bool present = false;
     if (FileStatus status = ProbeDataFile(path, present); !status || !present) return status;
-    file_io::File file;
-    int error = file_io::File::OpenForReading(path, file);
-    if (error != 0) return Failure("cannot read", path, error);
-    LegacyByteHash hash;
-    char buffer[1 << 16];
-    while (error == 0) {
-        std::size_t got = 0;
-        error = file.Read(buffer, sizeof buffer, got);
-        if (error != 0 || got == 0) break;
-        hash.Add(std::string_view(buffer, got));
-    }
-    if (const int closed = file.Close(); error == 0) error = closed;
-    if (error != 0) return Failure("cannot read", path, error);
-    return {{}, hash.fingerprint()};
+    struct Legacy {
+        LegacyByteHash hash;
+        static void Expect(std::uint64_t /*size*/) {}
+        static std::size_t NextRead() { return kReadSize; }
+        bool Take(std::string_view piece) {
+            hash.Add(piece);
+            return true;
+        }
+        static bool Finish() { return true; }
+    } sink;
+    FileStatus status = ReadPieces(path, sink);
+    if (status) status.fingerprint = sink.hash.fingerprint();
+    return status;
 }
 
 std::string FormatMemberTable(const MemberTable& table) {
@@ -360,21 +462,64 @@ std::string FormatMemberTable(const MemberTable& table) {
     return std::move(out.text);
 }
 
-void ParseMemberTable(std::string_view text, MemberTable& table) {
-    FieldReader reader(text);
-    std::array<std::string, kColumnCount> scratch;
-    std::array<std::string_view, kColumnCount> values;
-    for (;;) {
-        std::size_t read = 0;
-        while (read < kColumnCount && reader.Next(values[read], scratch[read])) ++read;
-        if (read == 0) return;
-        // An incomplete last record: its missing cells repeat the last value read.
-        for (std::size_t i = read; i < kColumnCount; ++i) values[i] = values[read - 1];
-        MemberRow row;
-        row.cells = RowCells::Of(values);
-        table.push_back(std::move(row));
-        if (read < kColumnCount) return;
+RecordStream::RecordStream(MemberTable& table) : table_(table), first_row_(table.size()) {}
+
+std::size_t RecordStream::NextRead() const { return std::max(kReadSize, pending_.size()); }
+
+bool RecordStream::Take(std::string_view piece) {
+    if (!utf8_) return false;
+    pending_.append(piece);
+    if (!started_) {
+        if (pending_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(pending_))
+            return true;
+        started_ = true;
+        if (pending_.starts_with(kByteOrderMark)) pending_.erase(0, kByteOrderMark.size());
     }
+    // A character cut in two by the piece's end is checked once it is whole.
+    const std::size_t whole = WholeCharacters(pending_);
+    if (!IsValidUtf8(std::string_view(pending_).substr(checked_, whole - checked_)))
+        return NotUtf8();
+    checked_ = whole;
+    const std::size_t taken =
+        ParseRecords(std::string_view(pending_).substr(0, whole), false, table_);
+    pending_.erase(0, taken);
+    checked_ -= taken;
+    return true;
+}
+
+bool RecordStream::Finish() {
+    if (!utf8_) return false;
+    // A file shorter than a byte order mark has none to drop.
+    started_ = true;
+    if (!IsValidUtf8(std::string_view(pending_).substr(checked_))) return NotUtf8();
+    ParseRecords(pending_, true, table_);
+    pending_.clear();
+    return true;
+}
+
+bool RecordStream::NotUtf8() {
+    utf8_ = false;
+    table_.erase(table_.begin() + static_cast<std::ptrdiff_t>(first_row_), table_.end());
+    pending_.clear();
+    return false;
+}
+
+std::size_t RecordStream::WholeCharacters(std::string_view text) {
+    std::size_t lead = text.size();
+    for (int back = 0; back < 3 && lead > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(text[lead - 1]);
+        if (byte < 0x80) return text.size();
+        --lead;
+        if (byte >= 0xC0) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return text.size() - lead < length ? lead : text.size();
+        }
+    }
+    return text.size();
+}
+
+void ParseMemberTable(std::string_view text, MemberTable& table) {
+    ParseRecords(text, true, table);
 }
 
 std::string FormatList(const SortedList& list) {
@@ -401,13 +546,24 @@ std::vector<std::string> ParseList(std::string_view text) {
 
 FileStatus LoadMemberTable(MemberTable& table, const fs::path& path) {
     try {
-        std::string text;
-        FileStatus status = ReadText(path, text);
-        if (!status) return status;
         MemberTable rows;
-        ParseMemberTable(text, rows);
-        table.insert(table.end(), std::make_move_iterator(rows.begin()),
-                     std::make_move_iterator(rows.end()));
+        RecordStream records(rows);
+        FileStatus status = ReadPieces(path, records);
+        if (status && !records.utf8()) {
+            // Not UTF-8: read whole and decoded as Windows-1252.
+            rows.clear();
+            std::string text;
+            status = ReadText(path, text);
+            if (!status) return status;
+            ParseMemberTable(text, rows);
+        }
+        if (!status) return status;
+        if (table.empty()) {
+            table = std::move(rows);
+        } else {
+            table.insert(table.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
+        }
         return status;
     } catch (const std::bad_alloc&) {
         return Failure("cannot read", path, ENOMEM);

@@ -96,6 +96,42 @@ std::string FormatMemberTable(const MemberTable& table);
 // Reads the decoded text of Records.txt into rows appended to table.
 void ParseMemberTable(std::string_view text, MemberTable& table);
 
+// Parses Records.txt from its bytes as they are read, a piece at a time, without holding the
+// whole text: the rows appended to the table are those ParseMemberTable gives for the text.
+// When the bytes turn out not to be UTF-8 it gives up and takes back the rows it appended;
+// the file must then be read whole and decoded as Windows-1252.
+class RecordStream {
+public:
+    explicit RecordStream(MemberTable& table);
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    // Whether the bytes so far are UTF-8.
+    bool utf8() const { return utf8_; }
+
+    // The file's size, when known beforehand (not needed).
+    static void Expect(std::uint64_t /*size*/) {}
+    // How many bytes the next read should ask for: never fewer than are waiting for the end
+    // of their record, so that a record longer than a read is parsed again only a few times.
+    std::size_t NextRead() const;
+    // Takes the next piece of the file; false once the bytes are known not to be UTF-8.
+    bool Take(std::string_view piece);
+    // The file has ended; false when its bytes are not UTF-8.
+    bool Finish();
+
+private:
+    bool NotUtf8();
+    // The length of text without a last character whose bytes have not all come yet.
+    static std::size_t WholeCharacters(std::string_view text);
+
+    MemberTable& table_;
+    std::size_t first_row_;    // the table's size before the first row of this file
+    std::string pending_;      // bytes not yet taken by a record
+    std::size_t checked_ = 0;  // the bytes of pending_ known to be UTF-8
+    bool started_ = false;     // whether a leading byte order mark has been looked for
+    bool utf8_ = true;
+};
+
 // Returns the text of a list file for entries.
 std::string FormatList(const SortedList& list);
 

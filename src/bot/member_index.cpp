@@ -88,22 +88,21 @@ void MemberIndex::RowMap::Assign(std::vector<Filing> filings) {
     Clear();
     Grow(filings.size());
     // Filed in the order of their home slots, the array fills front to back instead of at
-    // random: one pass over memory rather than a cache miss a name.
+    // random: one pass over memory rather than a cache miss a name. Grouping by the top bits
+    // of the home slot is enough for that: each group lands in a stretch of a few kilobytes.
     const std::size_t mask = slots_.size() - 1;
-    std::vector<Filing> sorted(filings.size());
-    constexpr int kDigitBits = 11;
-    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-    for (int shift = 0; shift < static_cast<int>(std::bit_width(mask)); shift += kDigitBits) {
-        std::vector<std::size_t> start(kDigits + 1, 0);
-        const auto digit = [&](const Filing& f) {
-            return (Home(f.hash, mask) >> shift) & (kDigits - 1);
-        };
-        for (const Filing& f : filings) ++start[digit(f) + 1];
-        for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
-        for (const Filing& f : filings) sorted[start[digit(f)]++] = f;
-        filings.swap(sorted);
-    }
-    for (const Filing& f : filings) Add(f.hash, f.row);
+    constexpr int kGroupBits = 11;
+    const int width = static_cast<int>(std::bit_width(mask));
+    const int shift = std::max(0, width - kGroupBits);
+    std::vector<std::uint32_t> start((std::size_t{1} << kGroupBits) + 1, 0);
+    const auto group = [&](const Filing& f) { return Home(f.hash, mask) >> shift; };
+    for (const Filing& f : filings) ++start[group(f) + 1];
+    for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+    std::vector<Filing> grouped(filings.size());
+    for (const Filing& f : filings) grouped[start[group(f)]++] = f;
+    filings = {};
+    for (const Filing& f : grouped) Place(f.hash, f.row);
+    live_ = taken_ = grouped.size();
 }
 
 void MemberIndex::RowMap::Reserve(std::size_t filings) {
@@ -124,14 +123,18 @@ void MemberIndex::RowMap::Grow(std::size_t filings) {
 void MemberIndex::RowMap::Add(std::uint32_t hash, std::uint32_t row) {
     // Past seven tenths full (gone slots included) probe runs grow long: grow or sweep.
     if ((taken_ + 1) * 10 > slots_.size() * 7) Grow(live_ + 1);
+    if (Place(hash, row)) ++taken_;
+    ++live_;
+}
+
+bool MemberIndex::RowMap::Place(std::uint32_t hash, std::uint32_t row) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (slot.row == kFree) ++taken_;
         if (slot.row == kFree || slot.row == kGone) {
+            const bool was_free = slot.row == kFree;
             slot = {hash, row};
-            ++live_;
-            return;
+            return was_free;
         }
     }
 }
@@ -182,11 +185,17 @@ void MemberIndex::RebuildRows() {
     handles.reserve(rows_.size());
     keys.reserve(rows_.size() * 2);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const MemberRow& row = rows_[i];
         const auto at = static_cast<std::uint32_t>(i);
-        CountRow(row, 1);
-        ForEachEntry(row[kSNs], [&](std::uint32_t hash) { keys.push_back({hash, at}); });
-        handles.push_back({HandleHash(row[kHandle]), at});
+        // One walk along the row's cells, which are read one after another.
+        auto cell = rows_[i].cells.begin();
+        handles.push_back({HandleHash(*cell), at});
+        const std::string_view sns = *++cell;
+        sns_ += Commas(sns);
+        ForEachEntry(sns, [&](std::uint32_t hash) { keys.push_back({hash, at}); });
+        aims_ += Commas(*++cell);
+        for (std::size_t c = kAIMs; c < kVoiced; ++c) ++cell;
+        voiced_ += RankCount(*cell);
+        oped_ += RankCount(*++cell);
     }
     by_key_.Assign(std::move(keys));
     by_handle_.Assign(std::move(handles));
@@ -195,6 +204,8 @@ void MemberIndex::RebuildRows() {
 void MemberIndex::RebuildBans() {
     banned_keys_.clear();
     banned_handles_.clear();
+    banned_keys_.reserve(banned_.size());
+    banned_handles_.reserve(banned_.size());
     for (const std::string& entry : banned_) AddBan(entry, 1);
 }
 
@@ -230,14 +241,15 @@ void MemberIndex::AddRow(std::size_t row, const MemberRow& cells) {
 }
 
 void MemberIndex::AddBan(std::string_view entry, int sign) {
-    std::vector<std::size_t>& sizes = banned_keys_[LCase(StripSpaces(entry))];
+    const auto key = banned_keys_.try_emplace(LCase(StripSpaces(entry))).first;
+    std::vector<std::size_t>& sizes = key->second;
     if (sign > 0) {
         sizes.push_back(entry.size());
     } else if (const auto it = std::find(sizes.begin(), sizes.end(), entry.size());
                it != sizes.end()) {
         sizes.erase(it);
     }
-    if (sizes.empty()) banned_keys_.erase(LCase(StripSpaces(entry)));
+    if (sizes.empty()) banned_keys_.erase(key);
 
     const auto it = banned_handles_.try_emplace(LCase(entry), 0).first;
     it->second += sign;

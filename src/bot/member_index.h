@@ -89,6 +89,8 @@ private:
         static constexpr std::uint32_t kGone = 0xFFFFFFFE;
 
         void Grow(std::size_t filings);
+        // Puts a filing in the first free or gone slot of its run; true when it was free.
+        bool Place(std::uint32_t hash, std::uint32_t row);
 
         std::vector<Slot> slots_;
         std::size_t live_ = 0;

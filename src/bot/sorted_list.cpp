@@ -65,7 +65,9 @@ void SortedList::Clear() {
 
 void SortedList::Assign(std::vector<std::string> entries) {
     entries_ = std::move(entries);
-    std::stable_sort(entries_.begin(), entries_.end(), SortsBefore);
+    // A list read back from its own file is already in order: one pass tells.
+    if (!std::is_sorted(entries_.begin(), entries_.end(), SortsBefore))
+        std::stable_sort(entries_.begin(), entries_.end(), SortsBefore);
     Tell([&](StateObserver& o) { o.ListReplaced(id_); });
 }
 

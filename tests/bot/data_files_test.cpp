@@ -158,7 +158,14 @@ TEST_F(DataFilesTest, LoadingAppendsToTheTable) {
     EXPECT_EQ(table, (MemberTable{Bob(), Row({"Al", "al,"})}));
 }
 
-TEST_F(DataFilesTest, DamagedRecordsLoadWithoutFault) {
+struct DamagedCase {
+    const char* name;
+    std::string text;
+    MemberTable expected;
+};
+
+// Records.txt texts that no writer of ours makes, and the rows they load as.
+std::vector<DamagedCase> DamagedCases() {
     const std::string tail12 =
         CrLf({R"("2")", R"("3")", R"("4")", R"("5")", R"("6")", R"("7")", R"("8")", R"("9")",
               R"("10")", R"("11")", R"("12")", R"("13")"});
@@ -169,11 +176,7 @@ TEST_F(DataFilesTest, DamagedRecordsLoadWithoutFault) {
         row.cells[column] = std::move(value);
         return row;
     };
-    struct Case {
-        const char* name;
-        std::string text;
-        MemberTable expected;
-    } const cases[] = {
+    return {
         {"incomplete last record repeats the last value read",
          CrLf({R"("h")", R"("s,")"}) + tail12 + CrLf({R"("Al")", R"("al,")", R"("No")"}),
          {full, Row({"Al", "al,", "No", "No", "No", "No", "No", "No", "No", "No", "No", "No", "No",
@@ -192,6 +195,10 @@ TEST_F(DataFilesTest, DamagedRecordsLoadWithoutFault) {
         {"text after a closing quote is ignored",
          CrLf({R"("h")", R"("s," junk "x")"}) + tail12,
          {full}},
+        {"text after the closing quote of a record's last value",
+         CrLf({R"("h")", R"("s,")"}) + tail12.substr(0, tail12.size() - 2) + " junk \"x\"\r\n" +
+             CrLf({R"("h")", R"("s,")"}) + tail12,
+         {full, full}},
         {"a raw quote of an older writer keeps the lines in step",
          CrLf({R"("h")", R"("say "hi" now")"}) + tail12,
          {with(kSNs, "say ")}},
@@ -200,13 +207,64 @@ TEST_F(DataFilesTest, DamagedRecordsLoadWithoutFault) {
          {full}},
         {"only line ends", "\r\n\r\n\n\r", {}},
         {"a byte order mark", "\xEF\xBB\xBF" + CrLf({R"("h")", R"("s,")"}) + tail12, {full}},
+        {"a second byte order mark is text",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" + CrLf({R"("h")", R"("s,")"}) + tail12,
+         {with(kHandle, "\xEF\xBB\xBF\"h\"")}},
+        {"a doubled quote at the very end",
+         CrLf({R"("h")"}) + R"("a"")",
+         {Row({"h", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"", "a\"",
+               "a\"", "a\""})}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(DataFilesTest, DamagedRecordsLoadWithoutFault) {
+    for (const DamagedCase& c : DamagedCases()) {
         WriteBytes(File("Records.txt"), c.text);
         MemberTable table;
         EXPECT_TRUE(LoadMemberTable(table, File("Records.txt")).ok()) << c.name;
         EXPECT_EQ(table, c.expected) << c.name;
     }
+}
+
+// The file is read in pieces: wherever they are cut (inside a value, between a quote and
+// its twin, inside a character, inside the byte order mark) the rows are the same.
+TEST(RecordStreamTest, PiecesOfAnySizeGiveTheRowsOfTheWholeText) {
+    MemberTable tricky;
+    for (const std::string_view cell : {"say \"hi\" now", "\"\"", "line\r\nbreak", "Zoë 日本 😀"}) {
+        MemberRow row = Bob();
+        row[kURL] = cell;
+        row[kMSG5] = cell;
+        tricky.push_back(row);
+    }
+    std::vector<DamagedCase> cases = DamagedCases();
+    cases.push_back({"cells with quotes, breaks and characters of 2 to 4 bytes",
+                     FormatMemberTable(tricky), tricky});
+    for (const DamagedCase& c : cases) {
+        for (const std::size_t piece : {1u, 2u, 3u, 5u, 64u}) {
+            MemberTable table = {Bob()};
+            RecordStream stream(table);
+            for (std::size_t at = 0; at < c.text.size(); at += piece)
+                ASSERT_TRUE(stream.Take(std::string_view(c.text).substr(at, piece))) << c.name;
+            ASSERT_TRUE(stream.Finish()) << c.name;
+            MemberTable expected = {Bob()};
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+            EXPECT_EQ(table, expected) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(RecordStreamTest, BytesThatAreNotUtf8TakeBackTheRowsRead) {
+    std::string text = FormatMemberTable({Bob(), Bob()});
+    text += "\"Zo\xEB\"\r\n";
+    MemberTable table = {Bob()};
+    RecordStream stream(table);
+    bool taken = true;
+    for (std::size_t at = 0; at < text.size() && taken; at += 7)
+        taken = stream.Take(std::string_view(text).substr(at, 7));
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(stream.Finish());
+    EXPECT_FALSE(stream.utf8());
+    EXPECT_EQ(table, MemberTable{Bob()});
 }
 
 TEST_F(DataFilesTest, Windows1252FilesLoadAsText) {
