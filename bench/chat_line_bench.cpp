@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -248,6 +251,36 @@ void BM_ReadBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
+// What keeping the bytes in memory costs at start-up: copying them, once read, into memory
+// new to the process, whose every page the system must first find and clear. A loader that
+// holds the table pays at least this on top of reading.
+void BM_StoreBytes(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    std::string bytes;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string file(static_cast<std::size_t>(entry.file_size()), '\0');
+        in.read(file.data(), static_cast<std::streamsize>(file.size()));
+        bytes += file;
+    }
+    const std::size_t size = std::max<std::size_t>(bytes.size(), 1);
+    for (auto _ : state) {
+        void* fresh =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        std::memcpy(fresh, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(fresh);
+        state.PauseTiming();
+        ::munmap(fresh, size);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
 void BM_CopyBytes(benchmark::State& state) {
     TempDir dir;
     WriteDataFiles(dir.path, Members(state));
@@ -294,6 +327,7 @@ BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBytesSynced)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
