@@ -179,6 +179,20 @@ public:
         if (used_ == kBufferSize) Flush();
     }
 
+    // Room for size bytes at the buffer's end, written out first when they would not fit;
+    // null when size is more than the buffer holds, or the file has failed. Keep then says
+    // how many of them went unused.
+    char* Room(std::size_t size) {
+        if (error_ != 0 || size > kBufferSize) return nullptr;
+        if (kBufferSize - used_ < size) Flush();
+        used_ += size;
+        return buffer_.get() + used_ - size;
+    }
+    void Keep(std::size_t unused) {
+        used_ -= unused;
+        if (used_ == kBufferSize) Flush();
+    }
+
     // Finishes the file and puts it in place of the old one.
     FileStatus Commit(const BeforeReplace& before_replace) {
         if (!file_.is_open()) return Failure("cannot save", shown_, error_);
@@ -222,6 +236,25 @@ private:
 };
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The first quote in text at or after from, or npos. Most cells are a few bytes long,
+// shorter than a call to memchr is worth: the first bytes are tried eight at a time in place.
+std::size_t FindQuote(std::string_view text, std::size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kQuotes = kOnes * '"';
+        constexpr std::uint64_t kHighs = kOnes * 0x80;
+        for (int word = 0; word < 4 && text.size() - from >= 8; ++word, from += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, text.data() + from, 8);
+            const std::uint64_t x = bytes ^ kQuotes;
+            // The lowest marked byte is the first quote (higher marks may be false).
+            const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
+            if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    return text.find('"', from);
+}
 
 // Reads the values of Records.txt one by one. The text may be only the first part of the
 // file: a value that more text could still change (a quote without its closing quote yet, a
@@ -312,24 +345,7 @@ private:
         return Took(text_.size());
     }
 
-    // The first quote at or after from, or npos. Most cells are a few bytes long, shorter
-    // than a call to memchr is worth: the first bytes are tried eight at a time in place.
-    std::size_t FindQuote(std::size_t from) const {
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            constexpr std::uint64_t kQuotes = kOnes * '"';
-            constexpr std::uint64_t kHighs = kOnes * 0x80;
-            for (int word = 0; word < 4 && text_.size() - from >= 8; ++word, from += 8) {
-                std::uint64_t bytes;
-                std::memcpy(&bytes, text_.data() + from, 8);
-                const std::uint64_t x = bytes ^ kQuotes;
-                // The lowest marked byte is the first quote (higher marks may be false).
-                const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
-                if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            }
-        }
-        return text_.find('"', from);
-    }
+    std::size_t FindQuote(std::size_t from) const { return infobot::FindQuote(text_, from); }
 
     std::size_t LineEndFrom(std::size_t from) const {
         for (std::size_t i = from; i < text_.size(); ++i) {
@@ -373,6 +389,11 @@ struct TextSink {
     std::string text;
     void Append(std::string_view piece) { text.append(piece); }
     void Append(char c) { text.push_back(c); }
+    char* Room(std::size_t size) {
+        text.resize(text.size() + size);
+        return text.data() + text.size() - size;
+    }
+    void Keep(std::size_t unused) { text.resize(text.size() - unused); }
 };
 
 template <typename Sink>
@@ -389,10 +410,43 @@ void AppendQuotedCell(Sink& out, std::string_view cell) {
     out.Append(kLineEnd);
 }
 
+// Writes cell as AppendQuotedCell does, at at; returns the end of what it wrote. There must
+// be room for the cell with every byte doubled, and four more.
+char* WriteQuotedCell(char* at, std::string_view cell) {
+    *at++ = '"';
+    for (std::size_t quote; (quote = FindQuote(cell, 0)) != std::string_view::npos;) {
+        std::memcpy(at, cell.data(), quote + 1);
+        at += quote + 1;
+        *at++ = '"';
+        cell.remove_prefix(quote + 1);
+    }
+    if (!cell.empty()) std::memcpy(at, cell.data(), cell.size());
+    at += cell.size();
+    *at++ = '"';
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
+
 template <typename Sink>
 void EmitMemberTable(const MemberTable& table, Sink& out) {
+    std::array<std::string_view, kColumnCount> cells;
     for (const MemberRow& row : table) {
-        for (const std::string_view cell : row.cells) AppendQuotedCell(out, cell);
+        std::size_t most = 0;
+        std::size_t c = 0;
+        for (const std::string_view cell : row.cells) {
+            cells[c++] = cell;
+            most += 2 * cell.size() + 4;
+        }
+        // A row goes straight into the sink's buffer when the most it can take fits there:
+        // millions of cells, a few bytes each, cost less written in place than appended.
+        if (char* const start = out.Room(most)) {
+            char* at = start;
+            for (const std::string_view cell : cells) at = WriteQuotedCell(at, cell);
+            out.Keep(most - static_cast<std::size_t>(at - start));
+            continue;
+        }
+        for (const std::string_view cell : cells) AppendQuotedCell(out, cell);
     }
 }
 

@@ -36,16 +36,6 @@ CellText CellRef::text() const { return std::as_const(*cells_)[column_]; }
 
 namespace {
 
-// Reads a cell length at at and moves at past it.
-std::size_t ReadLength(const unsigned char*& at) {
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const unsigned char byte = *at++;
-        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if ((byte & 0x80) == 0) return length;
-    }
-}
-
 std::size_t LengthBytes(std::size_t length) {
     std::size_t bytes = 1;
     for (; length >= 0x80; length >>= 7) ++bytes;
@@ -59,22 +49,6 @@ unsigned char* WriteLength(unsigned char* at, std::size_t length) {
 }
 
 }  // namespace
-
-CellText RowCells::const_iterator::operator*() const {
-    if (at_ == nullptr) return {};
-    const unsigned char* at = at_;
-    const std::size_t length = ReadLength(at);
-    return std::string_view(reinterpret_cast<const char*>(at), length);
-}
-
-RowCells::const_iterator& RowCells::const_iterator::operator++() {
-    if (at_ != nullptr) {
-        const std::size_t length = ReadLength(at_);
-        at_ += length;
-    }
-    ++column_;
-    return *this;
-}
 
 RowCells::RowCells(const RowCells& other) {
     if (!other.block_) return;

@@ -110,8 +110,20 @@ public:
         using iterator_category = std::input_iterator_tag;
 
         const_iterator() = default;
-        CellText operator*() const;
-        const_iterator& operator++();
+        CellText operator*() const {
+            if (at_ == nullptr) return {};
+            const unsigned char* at = at_;
+            const std::size_t length = ReadLength(at);
+            return std::string_view(reinterpret_cast<const char*>(at), length);
+        }
+        const_iterator& operator++() {
+            if (at_ != nullptr) {
+                const std::size_t length = ReadLength(at_);
+                at_ += length;
+            }
+            ++column_;
+            return *this;
+        }
         const_iterator operator++(int) {
             const_iterator before = *this;
             ++*this;
@@ -151,6 +163,16 @@ public:
     bool operator==(const RowCells& other) const;
 
 private:
+    // Reads a cell length at at and moves at past it.
+    static std::size_t ReadLength(const unsigned char*& at) {
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char byte = *at++;
+            length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) return length;
+        }
+    }
+
     // The bytes the block takes.
     std::size_t BlockSize() const;
 
