@@ -78,10 +78,11 @@ FileStatus ReadPieces(const fs::path& path, Sink& sink) {
         if (std::uint64_t size = 0; file.Size(size) == 0) sink.Expect(size);
         std::string buffer;
         for (;;) {
-            // Never shrunk, so no read but the first zero-fills the buffer.
-            if (buffer.size() < sink.NextRead()) buffer.resize(sink.NextRead());
+            const std::size_t want = sink.NextRead();
+            // Never shrunk, so only a read larger than any before zero-fills the buffer.
+            if (buffer.size() < want) buffer.resize(want);
             std::size_t got = 0;
-            error = file.Read(buffer.data(), sink.NextRead(), got);
+            error = file.Read(buffer.data(), want, got);
             if (error != 0) break;
             if (got == 0) {
                 sink.Finish();

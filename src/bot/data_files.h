@@ -97,7 +97,8 @@ std::string FormatMemberTable(const MemberTable& table);
 void ParseMemberTable(std::string_view text, MemberTable& table);
 
 // Parses Records.txt from its bytes as they are read, a piece at a time, without holding the
-// whole text: the rows appended to the table are those ParseMemberTable gives for the text.
+// whole text: the rows appended to the table are those ParseMemberTable gives for the text
+// (less a leading byte order mark).
 // When the bytes turn out not to be UTF-8 it gives up and takes back the rows it appended;
 // the file must then be read whole and decoded as Windows-1252.
 class RecordStream {
