@@ -237,14 +237,36 @@ void BM_LoadedMemory(benchmark::State& state) {
 }
 
 // The yardsticks: reading the same bytes (cat) and writing a copy of them (cp).
+// The bytes of the file at path, read whole.
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Copies the three data files of dir into copies; when synced, each copy and then the folder
+// are flushed to the disk, as a save flushes them.
+void CopyDataFiles(const fs::path& dir, const fs::path& copies, bool synced) {
+    for (const char* name : {"Records.txt", "banned.txt", "quotes.txt"}) {
+        fs::copy_file(dir / name, copies / name, fs::copy_options::overwrite_existing);
+        if (!synced) continue;
+        const int fd = ::open((copies / name).c_str(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (!synced) return;
+    const int folder = ::open(copies.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(folder);
+    ::close(folder);
+}
+
 void BM_ReadBytes(benchmark::State& state) {
     TempDir dir;
     WriteDataFiles(dir.path, Members(state));
     for (auto _ : state) {
         for (const auto& entry : fs::directory_iterator(dir.path)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes(static_cast<std::size_t>(entry.file_size()), '\0');
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            const std::string bytes = FileBytes(entry.path());
             benchmark::DoNotOptimize(bytes.data());
         }
     }
@@ -258,12 +280,7 @@ void BM_StoreBytes(benchmark::State& state) {
     TempDir dir;
     WriteDataFiles(dir.path, Members(state));
     std::string bytes;
-    for (const auto& entry : fs::directory_iterator(dir.path)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string file(static_cast<std::size_t>(entry.file_size()), '\0');
-        in.read(file.data(), static_cast<std::streamsize>(file.size()));
-        bytes += file;
-    }
+    for (const auto& entry : fs::directory_iterator(dir.path)) bytes += FileBytes(entry.path());
     const std::size_t size = std::max<std::size_t>(bytes.size(), 1);
     for (auto _ : state) {
         void* fresh =
@@ -286,11 +303,7 @@ void BM_CopyBytes(benchmark::State& state) {
     WriteDataFiles(dir.path, Members(state));
     const fs::path copies = dir.path / "copies";
     fs::create_directory(copies);
-    for (auto _ : state) {
-        for (const char* name : {"Records.txt", "banned.txt", "quotes.txt"}) {
-            fs::copy_file(dir.path / name, copies / name, fs::copy_options::overwrite_existing);
-        }
-    }
+    for (auto _ : state) CopyDataFiles(dir.path, copies, false);
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
@@ -300,17 +313,7 @@ void BM_CopyBytesSynced(benchmark::State& state) {
     WriteDataFiles(dir.path, Members(state));
     const fs::path copies = dir.path / "copies";
     fs::create_directory(copies);
-    for (auto _ : state) {
-        for (const char* name : {"Records.txt", "banned.txt", "quotes.txt"}) {
-            fs::copy_file(dir.path / name, copies / name, fs::copy_options::overwrite_existing);
-            const int fd = ::open((copies / name).c_str(), O_RDONLY);
-            ::fsync(fd);
-            ::close(fd);
-        }
-        const int folder = ::open(copies.c_str(), O_RDONLY | O_DIRECTORY);
-        ::fsync(folder);
-        ::close(folder);
-    }
+    for (auto _ : state) CopyDataFiles(dir.path, copies, true);
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
