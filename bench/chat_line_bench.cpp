@@ -298,24 +298,20 @@ void BM_StoreBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
-void BM_CopyBytes(benchmark::State& state) {
+// Copies the data files of the state's size over and over; synced as CopyDataFiles says.
+void CopyBenchmark(benchmark::State& state, bool synced) {
     TempDir dir;
     WriteDataFiles(dir.path, Members(state));
     const fs::path copies = dir.path / "copies";
     fs::create_directory(copies);
-    for (auto _ : state) CopyDataFiles(dir.path, copies, false);
+    for (auto _ : state) CopyDataFiles(dir.path, copies, synced);
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
+void BM_CopyBytes(benchmark::State& state) { CopyBenchmark(state, false); }
+
 // The same copy made durable as a save is: each copy flushed to the disk, then the folder.
-void BM_CopyBytesSynced(benchmark::State& state) {
-    TempDir dir;
-    WriteDataFiles(dir.path, Members(state));
-    const fs::path copies = dir.path / "copies";
-    fs::create_directory(copies);
-    for (auto _ : state) CopyDataFiles(dir.path, copies, true);
-    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
-}
+void BM_CopyBytesSynced(benchmark::State& state) { CopyBenchmark(state, true); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("members")->Arg(3)->Arg(1000)->Arg(10000)->Arg(100000);

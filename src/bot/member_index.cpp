@@ -185,17 +185,12 @@ void MemberIndex::RebuildRows() {
     handles.reserve(rows_.size());
     keys.reserve(rows_.size() * 2);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const MemberRow& row = rows_[i];
         const auto at = static_cast<std::uint32_t>(i);
-        // One walk along the row's cells, which are read one after another.
-        auto cell = rows_[i].cells.begin();
-        handles.push_back({HandleHash(*cell), at});
-        const std::string_view sns = *++cell;
-        sns_ += Commas(sns);
-        ForEachEntry(sns, [&](std::uint32_t hash) { keys.push_back({hash, at}); });
-        aims_ += Commas(*++cell);
-        for (std::size_t c = kAIMs; c < kVoiced; ++c) ++cell;
-        voiced_ += RankCount(*cell);
-        oped_ += RankCount(*++cell);
+        CountRow(row, 1);
+        // The first two cells of a row are the quickest to reach.
+        ForEachEntry(row[kSNs], [&](std::uint32_t hash) { keys.push_back({hash, at}); });
+        handles.push_back({HandleHash(row[kHandle]), at});
     }
     by_key_.Assign(std::move(keys));
     by_handle_.Assign(std::move(handles));
@@ -210,10 +205,13 @@ void MemberIndex::RebuildBans() {
 }
 
 void MemberIndex::CountRow(const MemberRow& cells, int sign) {
-    sns_ += sign * Commas(cells[kSNs]);
-    aims_ += sign * Commas(cells[kAIMs]);
-    voiced_ += sign * RankCount(cells[kVoiced]);
-    oped_ += sign * RankCount(cells[kOP]);
+    // One walk along the row's cells, which are read one after another.
+    auto cell = cells.cells.begin();
+    sns_ += sign * Commas(*++cell);
+    aims_ += sign * Commas(*++cell);
+    for (std::size_t c = kAIMs; c < kVoiced; ++c) ++cell;
+    voiced_ += sign * RankCount(*cell);
+    oped_ += sign * RankCount(*++cell);
 }
 
 void MemberIndex::IndexCell(std::size_t row, Column column, std::string_view cell, bool add) {
