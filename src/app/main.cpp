@@ -23,6 +23,7 @@
 #include "app/headless.h"
 #endif
 #include "app/options.h"
+#include "chat/commands.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << infobot::HelpText();
+        return infobot::kExitOk;
+    }
+    if (options.commands) {
+        std::cout << infobot::CommandsText();
         return infobot::kExitOk;
     }
     // A mistake in the settings stops the start, before anything is loaded or joined.

@@ -16,6 +16,7 @@
 #endif
 
 #include "bot/file_io.h"
+#include "chat/commands.h"
 #include "client/irc_room.h"
 #include "common/text.h"
 
@@ -48,6 +49,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--commands") {
+            options.commands = true;
         } else if (arg == "--data-dir") {
             if (!value(v)) return "--data-dir needs a folder";
             options.data_dir = file_io::PathFromUtf8(v);
@@ -99,6 +102,7 @@ std::span<const OptionHelp> OptionTable() {
         {"--config", "FILE", "settings file (default: infobot.ini in the data folder)"},
         {"--set", "KEY=VALUE", "override one setting (repeatable)"},
         {"--verbose", "", "also log debug lines, the room's chat among them"},
+        {"--commands", "", "print the list of commands, for the page commands_page names, and end"},
         {"--help", "", "this text"},
     };
     return kOptions;
@@ -128,6 +132,9 @@ std::string HelpText() {
             line.clear();
         }
     }
+    out << "\nCommand switches by number (the setting switches, /tick N at the console) and the\n"
+           "commands each gates:\n"
+        << SwitchesText();
     out << "\nSettings (key = default; see the manual page infobot(1) and the sample "
            "infobot.ini):\n";
     for (const auto& [key, value] : Settings::Defaults()) {

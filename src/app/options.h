@@ -17,6 +17,7 @@ struct Options {
     bool console = false;
     bool headless = false;
     bool help = false;
+    bool commands = false;           // print the list of commands and end
     bool sample_pages = false;       // serve the sample pages on loopback and point the hosts there
     bool verbose = false;            // the log also gets debug lines: the room's chat among them
     std::string irc;                 // irc://HOST[:PORT]/CHANNEL; empty: the local room

@@ -13,19 +13,9 @@
 #include "bot/member_table.h"
 #include "bot/sorted_list.h"
 #include "bot/state_observer.h"
+#include "bot/switches.h"
 
 namespace infobot {
-
-inline constexpr int kSwitchCount = 21;
-
-// One command switch `CheckN` of the "Commands" frame.
-struct SwitchInfo {
-    std::string_view caption;
-    bool ticked_at_start;
-};
-
-// The switch table, indexed 1 to 21 (index 0 is unused).
-extern const std::array<SwitchInfo, kSwitchCount + 1> kSwitches;
 
 struct BotState {
     BotState();
@@ -47,8 +37,10 @@ struct BotState {
     std::string lblOp = "0";
     std::string lblEnter = "On";
 
-    // Returns whether box CheckN (1 to 21) is ticked.
+    // Returns whether box CheckN (1 to 21) is ticked: the window's and the console's view.
     bool Check(int n) const;
+    // Returns whether a switch is ticked: the commands' view.
+    bool Enabled(Switch s) const { return Check(SwitchNumber(s)); }
     void SetCheck(int n, bool ticked);
     // Ticks every box as at start.
     void ResetChecks();

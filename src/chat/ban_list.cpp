@@ -32,10 +32,7 @@ Flow CmdBan(ChatContext& ctx, const ChatInput& in) {
             Reply(ctx, "Access Denied");
             return false;
         }
-        if (!ctx.state.Check(7)) {
-            Reply(ctx, DisabledReply(".ban"));
-            return false;
-        }
+        if (SwitchedOff(ctx, in)) return false;
         ctx.state.List1.Add(LCase(StripSpaces(argument)));
         ctx.state.List1.RemoveDuplicates();
         Reply(ctx, "[" + argument + "] is now being blocked.");
@@ -53,10 +50,7 @@ Flow CmdUnban(ChatContext& ctx, const ChatInput& in) {
             Reply(ctx, "Access Denied");
             return false;
         }
-        if (!ctx.state.Check(7)) {
-            Reply(ctx, DisabledReply(".unban"));
-            return false;
-        }
+        if (SwitchedOff(ctx, in)) return false;
         // Whole entries, blanks significant: "Bad Guy" does not lift the entry "badguy".
         SortedList& banned = ctx.state.List1;
         for (std::size_t i = banned.size(); i-- > 0;) {
@@ -73,10 +67,7 @@ Flow CmdBanList(ChatContext& ctx, const ChatInput& in) {
             Reply(ctx, "Access Denied");
             return false;
         }
-        if (!ctx.state.Check(19)) {
-            Reply(ctx, DisabledReply(".banlist"));
-            return false;
-        }
+        if (SwitchedOff(ctx, in)) return false;
         const SortedList& banned = ctx.state.List1;
         if (banned.empty()) Reply(ctx, in.sender + ", no one is banned.");
         // The count is taken once; an entry gone by the time it is reached is skipped.
@@ -88,17 +79,13 @@ Flow CmdBanList(ChatContext& ctx, const ChatInput& in) {
     });
 }
 
+// Dispatch has found the sender's row; a sender without one hears nothing.
 Flow CmdClearBan(ChatContext& ctx, const ChatInput& in) {
-    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kRunWholeLineTests;
-    if (CharCount(ctx.state.lst[*row][kOP]) == 2) {
+    if (CharCount(ctx.state.lst[*in.sender_row][kOP]) == 2) {
         Reply(ctx, "Access Denied");
         return Flow::kEndLine;
     }
-    if (!ctx.state.Check(17)) {
-        Reply(ctx, DisabledReply(".clearban"));
-        return Flow::kEndLine;
-    }
+    if (SwitchedOff(ctx, in)) return Flow::kEndLine;
     ctx.state.List1.Clear();
     Reply(ctx, "Banned list has been cleared.");
     return Flow::kEndLine;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,11 +39,17 @@ struct ChatContext {
     WeatherMod weather{};
 };
 
+struct Command;
+
 // One chat line as the handlers see it.
 struct ChatInput {
     std::string sender;  // the screen name as the room shows it
     std::string line;    // the text without leading and trailing blanks
     std::string word;    // the command word, lower-cased; empty when there is none
+    // The registry row being run (commands.h).
+    const Command* command = nullptr;
+    // The sender's first row, when dispatch checked membership for the command.
+    std::optional<std::size_t> sender_row = std::nullopt;
 };
 
 // How a handler leaves the line: nothing more is done, or the whole-line tests still run.
@@ -59,7 +66,15 @@ std::string Argument(const ChatInput& in);
 // Returns the seen text: local date, a blank, local time, "|", the chat room's title.
 std::string SeenText(ChatContext& ctx);
 
-// Returns "Sorry but \"" + what + "\" has been disabled.".
-std::string DisabledReply(std::string_view what);
+// Returns whether the line was said from the bot's own account: the sender equals the
+// client's screen name exactly. With no welcome window the name is empty and nobody is.
+bool FromOwnAccount(ChatContext& ctx, const ChatInput& in);
+
+// Returns whether the command's switch is unticked, after saying the command's disabled
+// reply (when it has one).
+bool SwitchedOff(ChatContext& ctx, const ChatInput& in);
+
+// Answers a sender without a row as the command does; returns how the line goes on.
+Flow RefuseNonMember(ChatContext& ctx, const ChatInput& in);
 
 }  // namespace infobot

@@ -2,86 +2,10 @@
 
 #include <exception>
 
-#include "chat/handlers.h"
 #include "common/log.h"
 #include "common/text.h"
 
 namespace infobot {
-namespace {
-
-template <std::size_t N>
-bool LineIs(const ChatInput& in, const char (&command)[N]) {
-    return in.line.size() == N - 1 && LCase(in.line) == command;
-}
-
-bool IsRoomNotice(const ChatInput& in, std::string_view phrase) {
-    return in.sender == "OnlineHost" && ContainsNoCase(in.line, phrase);
-}
-
-}  // namespace
-
-const std::array<CommandEntry, 42> kCommandTable = {{
-    {"handle", CmdHandle},
-    {"del", CmdDel},
-    {"voice", CmdVoice},
-    {"devoice", CmdDevoice},
-    {"op", CmdOp},
-    {"deop", CmdDeop},
-    {"msg", CmdMsg},
-    {"msgall", CmdMsgAll},
-    {"ban", CmdBan},
-    {"unban", CmdUnban},
-    {"seen", CmdSeen},
-    {"whois", CmdWhois},
-    {"info", CmdInfo},
-    {"read", CmdRead},
-    {"enter", CmdEnter},
-    {"roomenter", CmdRoomEnter},
-    {"link", CmdLink},
-    {"google", CmdGoogle},
-    {"yahoo", CmdYahoo},
-    {"altavista", CmdAltavista},
-    {"ebay", CmdEbay},
-    {"askjeeves", CmdAskjeeves},
-    {"addquote", CmdAddQuote},
-    {"allenter", CmdAllEnter},
-    {"website", CmdWebsite},
-    {"addsn", CmdAddSn},
-    {"pr", CmdPr},
-    {"weather", CmdWeather},
-    {"definition", CmdDefinition},
-    {"synonyms", CmdSynonyms},
-    {"antonyms", CmdAntonyms},
-    {"newhandle", CmdNewHandle},
-    {"sn", CmdSn},
-    {"horoscope", CmdHoroscope},
-    {"remsn", CmdRemSn},
-    {"x", CmdX},
-    {"unx", CmdUnx},
-    {"eject", CmdEject},
-    {"addaim", CmdAddAim},
-    {"remaim", CmdRemAim},
-    {"aim", CmdAim},
-    {"name", CmdName},
-}};
-
-const std::array<WholeLineEntry, 13> kWholeLineTable = {{
-    {"lock", [](const ChatInput& in) { return LineIs(in, ".lock"); }, CmdLock},
-    {"unlock", [](const ChatInput& in) { return LineIs(in, ".unlock"); }, CmdUnlock},
-    {"room arrival", [](const ChatInput& in) { return IsRoomNotice(in, "has entered the room."); },
-     RoomArrival},
-    {"room departure", [](const ChatInput& in) { return IsRoomNotice(in, "has left the room."); },
-     RoomDeparture},
-    {"banlist", [](const ChatInput& in) { return LineIs(in, ".banlist"); }, CmdBanList},
-    {"quote", [](const ChatInput& in) { return LineIs(in, ".quote"); }, CmdQuote},
-    {"clearban", [](const ChatInput& in) { return LineIs(in, ".clearban"); }, CmdClearBan},
-    {"clearquotes", [](const ChatInput& in) { return LineIs(in, ".clearquotes"); }, CmdClearQuotes},
-    {"status", [](const ChatInput& in) { return LineIs(in, ".status"); }, CmdStatus},
-    {"help", [](const ChatInput& in) { return LineIs(in, ".help"); }, CmdHelp},
-    {"oplist", [](const ChatInput& in) { return LineIs(in, ".oplist"); }, CmdOpList},
-    {"vlist", [](const ChatInput& in) { return LineIs(in, ".vlist"); }, CmdVList},
-    {"exit", [](const ChatInput& in) { return LineIs(in, ".exit"); }, CmdExit},
-}};
 
 std::string ParseCommandWord(std::string_view line) {
     if (line.empty() || line[0] != '.') return {};
@@ -144,21 +68,31 @@ void ChatIntake::Dispatch(const std::string& sender, const std::string& text) {
         ChatInput in{sender, TrimBlanks(text), {}};
         if (IsBannedSender(ctx_.state, sender)) return;
         in.word = LCase(ParseCommandWord(in.line));
-        if (!in.word.empty()) {
-            for (const CommandEntry& entry : kCommandTable) {
-                if (entry.word != in.word) continue;
-                if (entry.handler(ctx_, in) == Flow::kEndLine) return;
-                break;
-            }
+        if (const Command* command = in.word.empty() ? nullptr : FindCommandWord(in.word)) {
+            if (Run(*command, in) == Flow::kEndLine) return;
         }
-        for (const WholeLineEntry& entry : kWholeLineTable) {
-            if (!entry.matches(in)) continue;
-            if (entry.handler(ctx_, in) == Flow::kEndLine) return;
+        for (const Command& command : WholeLineTests()) {
+            if (!MatchesWholeLine(command, in)) continue;
+            if (Run(command, in) == Flow::kEndLine) return;
         }
     } catch (const std::exception& e) {
         // Running out of memory included: the line is skipped, the bot goes on.
         LogFailure(std::string("chat line from ") + sender + " failed: ", e);
     }
+}
+
+Flow ChatIntake::Run(const Command& command, ChatInput& in) {
+    in.command = &command;
+    in.sender_row.reset();
+    if ((command.checks & kCheckOwnAccount) != 0 && !FromOwnAccount(ctx_, in)) {
+        return Flow::kRunWholeLineTests;
+    }
+    if ((command.checks & kCheckMember) != 0) {
+        in.sender_row = FirstRowOfSender(ctx_.state.lst, in.sender);
+        if (!in.sender_row) return RefuseNonMember(ctx_, in);
+    }
+    if ((command.checks & kCheckSwitch) != 0 && SwitchedOff(ctx_, in)) return Flow::kEndLine;
+    return command.handler(ctx_, in);
 }
 
 }  // namespace infobot

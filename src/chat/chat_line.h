@@ -1,7 +1,8 @@
 #pragma once
 
 // The chat-line handler: the bot's one entry point for chat. It recounts, drops banned
-// senders, parses the command word and runs the two dispatch tables.
+// senders, parses the command word and dispatches through the command registry
+// (commands.h).
 //
 // The path of one chat line, from a person in the room to the bot's reply and back:
 //  1. room: LocalRoom::SayAs (or IrcRoom on a PRIVMSG) calls RoomEvents::OnLine.
@@ -12,7 +13,8 @@
 //  5. aol: ...leaves it out when Aol::TakeEcho says the bot typed it, else raises ChatLine.
 //  6. chat: Bot hands it to ChatIntake::ChatLine, which processes it and then commits.
 //  7. chat: Dispatch recounts, drops a banned sender and parses the command word.
-//  8. chat: dispatch: kCommandTable by the word, then the tests of kWholeLineTable.
+//  8. chat: dispatch: the registry's row of the command word, then its whole-line tests;
+//     Run makes the checks the row asks of dispatch (own account, member, switch).
 //  9. chat: a handler (one source per command group) reads and changes BotState and
 //     answers through Reply.
 // 10. aol: Reply calls Aol::ChatSend, which commits the journal (before_send) and splits or
@@ -23,31 +25,15 @@
 // 13. room: the room shows the line to everyone, the client's transcript included (1-2);
 //     the scan's TakeEcho (5) takes it out. Aol::Pause then pumps through the pace.
 
-#include <array>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "chat/chat_context.h"
+#include "chat/commands.h"
 
 namespace infobot {
-
-struct CommandEntry {
-    std::string_view word;
-    CommandHandler handler;
-};
-
-struct WholeLineEntry {
-    std::string_view name;
-    bool (*matches)(const ChatInput& in);
-    CommandHandler handler;
-};
-
-// The command word table, in dispatch order.
-extern const std::array<CommandEntry, 42> kCommandTable;
-// The whole-line tests, in dispatch order.
-extern const std::array<WholeLineEntry, 13> kWholeLineTable;
 
 // Returns the command word of a trimmed line, as typed (not lower-cased).
 std::string ParseCommandWord(std::string_view line);
@@ -77,6 +63,8 @@ private:
     // Runs one line, then commits and refreshes.
     void Process(const std::string& sender, const std::string& text);
     void Dispatch(const std::string& sender, const std::string& text);
+    // Makes the checks the command's row asks of dispatch, then runs its handler.
+    Flow Run(const Command& command, ChatInput& in);
     void LogFailure(std::string_view what, const std::exception& e) noexcept;
 
     ChatContext& ctx_;

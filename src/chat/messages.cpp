@@ -9,17 +9,12 @@ constexpr std::size_t kMaxMessageLength = 400;
 
 }  // namespace
 
+// Dispatch has found the sender's row (a sender without one hears nothing) and checked the
+// switch, whose reply says "have", not the "has" of the other switches.
 Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
     MemberList& lst = ctx.state.lst;
     const std::string argument = Argument(in);
-    const auto sender = FirstRowOfSender(lst, in.sender);
-    if (!sender) return Flow::kRunWholeLineTests;
-    if (!ctx.state.Check(5)) {
-        // "have", not the "has" of the other switches.
-        Reply(ctx, "Sorry but \"messages\" have been disabled.");
-        return Flow::kEndLine;
-    }
-    const std::string sender_handle = lst[*sender][kHandle];
+    const std::string sender_handle = lst[*in.sender_row][kHandle];
 
     // The target is cut off at the first comma as typed, blanks kept; without a comma there
     // is no target and the whole argument is the body.
@@ -56,7 +51,8 @@ Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
             Reply(ctx, "Access Denied");
             return Flow::kRunWholeLineTests;
         }
-        if (!ctx.state.Check(6)) return Flow::kRunWholeLineTests;
+        // The switch has no reply.
+        if (SwitchedOff(ctx, in)) return Flow::kRunWholeLineTests;
         const std::string message = "[" + lst[sender][kHandle] + "] " + body;
         for (std::size_t row = 0; row < lst.size(); ++row) lst.SetCell(row, kMSG1, message);
         Reply(ctx, "Msg saved in slot 1 of all members.");
@@ -67,10 +63,7 @@ Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
 Flow CmdRead(ChatContext& ctx, const ChatInput& in) {
     if (!EqualsNoCase(Argument(in), "msg")) return Flow::kRunWholeLineTests;
     const auto sender = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!sender) {
-        Reply(ctx, in.sender + ", your not a member yet.");
-        return Flow::kRunWholeLineTests;
-    }
+    if (!sender) return RefuseNonMember(ctx, in);
     PlayBackMessages(ctx, *sender);
     return Flow::kRunWholeLineTests;
 }

@@ -24,16 +24,12 @@ bool LacksQuoteRank(const MemberRow& row) {
 
 }  // namespace
 
+// Dispatch has found the sender's row; a sender without one hears nothing.
 Flow CmdAddQuote(ChatContext& ctx, const ChatInput& in) {
     const std::string argument = Argument(in);
-    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kRunWholeLineTests;
-    const MemberRow& sender_row = ctx.state.lst[*row];
+    const MemberRow& sender_row = ctx.state.lst[*in.sender_row];
     if (LacksQuoteRank(sender_row)) return Flow::kRunWholeLineTests;
-    if (!ctx.state.Check(9)) {
-        Reply(ctx, DisabledReply(".addquote"));
-        return Flow::kEndLine;
-    }
+    if (SwitchedOff(ctx, in)) return Flow::kEndLine;
     const std::string handle = sender_row[kHandle];
     ctx.state.List2.Add("[" + handle + "] " + argument);
     ctx.state.List2.RemoveDuplicates();
@@ -54,17 +50,13 @@ Flow CmdQuote(ChatContext& ctx, const ChatInput& in) {
     return Flow::kRunWholeLineTests;
 }
 
+// Dispatch has found the sender's row; a sender without one hears nothing.
 Flow CmdClearQuotes(ChatContext& ctx, const ChatInput& in) {
-    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) return Flow::kRunWholeLineTests;
-    if (CharCount(ctx.state.lst[*row][kOP]) == 2) {
+    if (CharCount(ctx.state.lst[*in.sender_row][kOP]) == 2) {
         Reply(ctx, "Access Denied");
         return Flow::kEndLine;
     }
-    if (!ctx.state.Check(18)) {
-        Reply(ctx, DisabledReply(".clearquote"));
-        return Flow::kEndLine;
-    }
+    if (SwitchedOff(ctx, in)) return Flow::kEndLine;
     ctx.state.List2.Clear();
     Reply(ctx, "Quotes list has been cleared.");
     return Flow::kEndLine;

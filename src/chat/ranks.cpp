@@ -18,8 +18,6 @@ bool OpCellIsTwoLong(const MemberRow& row) { return CharCount(row[kOP]) == 2; }
 
 // What ".devoice", ".op" and ".deop" do to the target row.
 struct RankChange {
-    int check;
-    std::string_view disabled_what;
     Column cell;
     bool grant;  // "by " + sender and a locked handle; otherwise "No"
     std::string_view reply_text;
@@ -39,10 +37,7 @@ Flow ChangeRank(ChatContext& ctx, const ChatInput& in, const RankChange& change)
             Reply(ctx, "Access Denied");
             return Flow::kEndLine;
         }
-        if (!ctx.state.Check(change.check)) {
-            Reply(ctx, DisabledReply(change.disabled_what));
-            return Flow::kEndLine;
-        }
+        if (SwitchedOff(ctx, in)) return Flow::kEndLine;
         const auto target = RowByHandle(lst, argument);
         if (!target) continue;
         if (change.grant) {
@@ -83,23 +78,16 @@ Flow ListRank(ChatContext& ctx, const ChatInput& in, Column cell,
 
 }  // namespace
 
+// Dispatch has found the sender's row.
 Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
     const std::string argument = Argument(in);
     MemberList& lst = ctx.state.lst;
-    const auto row = FirstRowOfSender(lst, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", register a handle first.");
-        return Flow::kRunWholeLineTests;
-    }
     // Unlike its twins, ".voice" also refuses an empty OP cell.
-    if (CharCount(lst[*row][kOP]) <= 2) {
+    if (CharCount(lst[*in.sender_row][kOP]) <= 2) {
         Reply(ctx, "Access Denied");
         return Flow::kEndLine;
     }
-    if (!ctx.state.Check(3)) {
-        Reply(ctx, DisabledReply(".voice"));
-        return Flow::kEndLine;
-    }
+    if (SwitchedOff(ctx, in)) return Flow::kEndLine;
     const auto target = RowByHandle(lst, argument);
     if (!target) {
         Reply(ctx, argument + ", is not a current member.");
@@ -112,15 +100,15 @@ Flow CmdVoice(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdDevoice(ChatContext& ctx, const ChatInput& in) {
-    return ChangeRank(ctx, in, {3, ".voice", kVoiced, false, ", deVoiced by ", true});
+    return ChangeRank(ctx, in, {kVoiced, false, ", deVoiced by ", true});
 }
 
 Flow CmdOp(ChatContext& ctx, const ChatInput& in) {
-    return ChangeRank(ctx, in, {4, ".op", kOP, true, ", OP'ed by ", false});
+    return ChangeRank(ctx, in, {kOP, true, ", OP'ed by ", false});
 }
 
 Flow CmdDeop(ChatContext& ctx, const ChatInput& in) {
-    return ChangeRank(ctx, in, {4, ".op", kOP, false, ", deOP'ed by ", true});
+    return ChangeRank(ctx, in, {kOP, false, ", deOP'ed by ", true});
 }
 
 Flow CmdOpList(ChatContext& ctx, const ChatInput& in) {

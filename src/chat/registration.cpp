@@ -32,26 +32,19 @@ MemberRow NewMember(ChatContext& ctx, const ChatInput& in, const std::string& ha
     return row;
 }
 
+// Dispatch has found the sender's row.
 Flow SetLocked(ChatContext& ctx, const ChatInput& in, const char* value, const char* reply) {
     MemberList& table = ctx.state.lst;
-    const auto row = FirstRowOfSender(table, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", your not a member");
-        return Flow::kRunWholeLineTests;
-    }
-    table.SetCell(*row, kLocked, value);
-    Reply(ctx, "[" + table[*row][kHandle] + reply);
+    const std::size_t row = *in.sender_row;
+    table.SetCell(row, kLocked, value);
+    Reply(ctx, "[" + table[row][kHandle] + reply);
     return Flow::kEndLine;
 }
 
 }  // namespace
 
+// Its switch, checked by dispatch first, closes registration for everybody, members included.
 Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
-    // The switch closes registration for everybody, members included.
-    if (!ctx.state.Check(1)) {
-        Reply(ctx, "Sorry but we are not accepting any new members at this time.");
-        return Flow::kEndLine;
-    }
     const std::string handle = StripSpaces(Argument(in));
     if (CharCount(handle) > kMaxHandle) {
         Reply(ctx, TooLongReply(in));
@@ -83,16 +76,10 @@ Flow CmdHandle(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdDel(ChatContext& ctx, const ChatInput& in) {
     if (!EqualsNoCase(Argument(in), "me")) return Flow::kRunWholeLineTests;
-    if (!ctx.state.Check(2)) {
-        Reply(ctx, DisabledReply(".del me"));
-        return Flow::kEndLine;
-    }
+    if (SwitchedOff(ctx, in)) return Flow::kEndLine;
     MemberList& table = ctx.state.lst;
     const auto row = FirstRowOfSender(table, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", your not a member");
-        return Flow::kRunWholeLineTests;
-    }
+    if (!row) return RefuseNonMember(ctx, in);
     // The change comes before the reply that acknowledges it.
     const std::string removed = table[*row][kHandle];
     table.Erase(*row);

@@ -2,32 +2,22 @@
 #include "common/text.h"
 
 namespace infobot {
-namespace {
 
-// Whether the line was said from the bot's own account: the sender equals the client's
-// screen name exactly. With no welcome window the name is empty and nobody is the bot.
-bool FromOwnAccount(ChatContext& ctx, const ChatInput& in) {
-    const std::string own = ctx.aol.OwnScreenName();
-    return !own.empty() && in.sender == own;
-}
-
-}  // namespace
+// ".x", ".unx", ".eject" and ".exit" come only from the bot's own account: dispatch passes
+// over the line of anybody else without a word.
 
 Flow CmdX(ChatContext& ctx, const ChatInput& in) {
-    const std::string wanted = Argument(in);
-    if (FromOwnAccount(ctx, in)) ctx.aol.IgnoreByName(wanted, kTrue, kTrue);
+    ctx.aol.IgnoreByName(Argument(in), kTrue, kTrue);
     return Flow::kRunWholeLineTests;
 }
 
 Flow CmdUnx(ChatContext& ctx, const ChatInput& in) {
-    const std::string wanted = Argument(in);
-    if (FromOwnAccount(ctx, in)) ctx.aol.IgnoreByName(wanted, kTrue, kFalse);
+    ctx.aol.IgnoreByName(Argument(in), kTrue, kFalse);
     return Flow::kRunWholeLineTests;
 }
 
 Flow CmdEject(ChatContext& ctx, const ChatInput& in) {
-    const std::string wanted = Argument(in);
-    if (FromOwnAccount(ctx, in)) ctx.aol.EjectByName(wanted, kTrue);
+    ctx.aol.EjectByName(Argument(in), kTrue);
     return Flow::kRunWholeLineTests;
 }
 
@@ -45,8 +35,7 @@ Flow CmdPr(ChatContext& ctx, const ChatInput& in) {
     return Flow::kRunWholeLineTests;
 }
 
-Flow CmdExit(ChatContext& ctx, const ChatInput& in) {
-    if (!FromOwnAccount(ctx, in)) return Flow::kRunWholeLineTests;
+Flow CmdExit(ChatContext& ctx, const ChatInput& /*in*/) {
     // At once: no reply, and none of the shut-down steps, so nothing is saved.
     if (ctx.services.end_program) ctx.services.end_program();
     return Flow::kEndLine;

@@ -16,28 +16,23 @@ bool MayChangeRoomEnter(const MemberRow& row) { return CharCount(row[kOP]) != 2;
 
 }  // namespace
 
+// Dispatch has found the sender's row for all three commands.
+
 Flow CmdEnter(ChatContext& ctx, const ChatInput& in) {
     const std::string setting = Setting(Argument(in));
     MemberList& table = ctx.state.lst;
-    const auto row = FirstRowOfSender(table, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", register a handle first.");
-        return Flow::kEndLine;
-    }
+    const std::size_t row = *in.sender_row;
     if (setting.empty()) return Flow::kRunWholeLineTests;
-    table.SetCell(*row, kEnter, setting);
-    Reply(ctx, table[*row][kHandle] + ", your chat enter is now " + LCase(setting) + ".");
+    table.SetCell(row, kEnter, setting);
+    Reply(ctx, table[row][kHandle] + ", your chat enter is now " + LCase(setting) + ".");
     return Flow::kRunWholeLineTests;
 }
 
 Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
     const std::string setting = Setting(Argument(in));
-    const auto row = FirstRowOfSender(ctx.state.lst, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", Access Denied");
+    if (!MayChangeRoomEnter(ctx.state.lst[*in.sender_row]) || setting.empty()) {
         return Flow::kEndLine;
     }
-    if (!MayChangeRoomEnter(ctx.state.lst[*row]) || setting.empty()) return Flow::kEndLine;
     ctx.state.lblEnter = setting;
     Reply(ctx, "\"Room Enter\" is now " + LCase(setting) + ".");
     return Flow::kRunWholeLineTests;
@@ -46,12 +41,7 @@ Flow CmdRoomEnter(ChatContext& ctx, const ChatInput& in) {
 Flow CmdAllEnter(ChatContext& ctx, const ChatInput& in) {
     const std::string setting = Setting(Argument(in));
     MemberList& table = ctx.state.lst;
-    const auto row = FirstRowOfSender(table, in.sender);
-    if (!row) {
-        Reply(ctx, in.sender + ", your not a member.");
-        return Flow::kEndLine;
-    }
-    if (!MayChangeRoomEnter(table[*row]) || setting.empty()) return Flow::kEndLine;
+    if (!MayChangeRoomEnter(table[*in.sender_row]) || setting.empty()) return Flow::kEndLine;
     for (std::size_t member = 0; member < table.size(); ++member) {
         table.SetCell(member, kEnter, setting);
     }

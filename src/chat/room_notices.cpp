@@ -45,7 +45,7 @@ Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
         return Flow::kEndLine;
     }
 
-    if (!state.Check(1)) return Flow::kEndLine;
+    if (!state.Enabled(Switch::kHandle)) return Flow::kEndLine;
     Reply(ctx, name + " type \".handle \" and your handle(name)");
     return Flow::kRunWholeLineTests;
 }

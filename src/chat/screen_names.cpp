@@ -9,31 +9,18 @@ namespace {
 // What differs between the screen-name and the AIM-name commands.
 struct NameList {
     Column column;
-    int check;
     std::size_t max_length;
     const char* invalid;   // after the sender
     const char* too_long;  // after the sender
-    const char* add_word;  // for the disabled reply of the add command
-    const char* rem_word;  // for the disabled reply of the remove command
     const char* removed;   // after the stripped name
 };
 
-constexpr NameList kSnList{kSNs,
-                           11,
-                           16,
-                           ", Invalid SN",
+constexpr NameList kSnList{kSNs, 16, ", Invalid SN",
                            ", Please try to keep you handle 16 characters or less.",
-                           ".addsn",
-                           ".remsn",
                            ",was removed"};
 
-constexpr NameList kAimList{kAIMs,
-                            16,
-                            24,
-                            ", Invalid AIM",
+constexpr NameList kAimList{kAIMs, 24, ", Invalid AIM",
                             ", Please try to keep you handle 24 characters or less.",
-                            ".addaim",
-                            ".remaim",
                             ", was removed"};
 
 // The characters an added name may not hold, in the order they are tested.
@@ -82,10 +69,7 @@ Flow AddName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
         }
     }
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
-        if (!ctx.state.Check(kind.check)) {
-            Reply(ctx, DisabledReply(kind.add_word));
-            return Flow::kEndLine;
-        }
+        if (SwitchedOff(ctx, in)) return Flow::kEndLine;
         table.SetCell(i, kind.column, table[i][kind.column] + key + ",");
         Reply(ctx, name + ", added to handle [" + table[i][kHandle] + "]");
     }
@@ -97,10 +81,7 @@ Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
     const std::string entry = "," + LCase(name) + ",";
     MemberList& table = ctx.state.lst;
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
-        if (!ctx.state.Check(kind.check)) {
-            Reply(ctx, DisabledReply(kind.rem_word));
-            return Flow::kEndLine;
-        }
+        if (SwitchedOff(ctx, in)) return Flow::kEndLine;
         const std::string list = "," + LCase(table[i][kind.column]);
         if (list.find(entry) == std::string::npos) continue;
         // The list is stored back lower-cased, as it was searched.
@@ -111,13 +92,10 @@ Flow RemoveName(ChatContext& ctx, const ChatInput& in, const NameList& kind) {
     return Flow::kRunWholeLineTests;
 }
 
+// Dispatch has found the sender's row.
 Flow ListNames(ChatContext& ctx, const ChatInput& in, Column column) {
     const std::string handle = Argument(in);
     const MemberList& table = ctx.state.lst;
-    if (!FirstRowOfSender(table, in.sender)) {
-        Reply(ctx, in.sender + ", register a handle first.");
-        return Flow::kRunWholeLineTests;
-    }
     const auto row = RowByHandle(table, handle);
     if (!row) {
         Reply(ctx, in.sender + ", there is no member with that handle.");
@@ -151,10 +129,7 @@ Flow CmdWebsite(ChatContext& ctx, const ChatInput& in) {
     const std::string url = Argument(in);
     MemberList& table = ctx.state.lst;
     for (const std::size_t i : RowsOfSender(table, in.sender)) {
-        if (!ctx.state.Check(10)) {
-            Reply(ctx, DisabledReply(".website"));
-            return Flow::kEndLine;
-        }
+        if (SwitchedOff(ctx, in)) return Flow::kEndLine;
         table.SetCell(i, kURL, url);
         Reply(ctx, table[i][kHandle] + ", website saved.");
     }

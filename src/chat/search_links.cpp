@@ -7,21 +7,16 @@ namespace infobot {
 namespace {
 
 struct SearchSite {
-    std::string_view command;       // as named in the disabled reply
-    int check;                      // the box that gates it
     std::string_view host_setting;  // empty for ".link"
     std::string_view path;          // in front of the argument
     std::string_view ending;        // after the handle
 };
 
 // Answers once for every row of the sender, each with that row's handle; the argument goes
-// into the link as typed, since the link is only shown, never fetched by the bot.
+// into the link as typed, since the link is only shown, never fetched by the bot. Dispatch
+// has checked the switch, so anybody hears that it is off.
 Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& site,
                     std::string_view path) {
-    if (!ctx.state.Check(site.check)) {
-        Reply(ctx, DisabledReply(site.command));
-        return Flow::kEndLine;
-    }
     const std::string argument = Argument(in);
     for (const std::size_t row : RowsOfSender(ctx.state.lst, in.sender)) {
         if (site.host_setting.empty()) {
@@ -42,28 +37,27 @@ Flow AnswerWithLink(ChatContext& ctx, const ChatInput& in, const SearchSite& sit
 }  // namespace
 
 Flow CmdLink(ChatContext& ctx, const ChatInput& in) {
-    return AnswerWithLink(ctx, in, {".link", 20, "", "", ""});
+    return AnswerWithLink(ctx, in, {"", "", ""});
 }
 
 Flow CmdGoogle(ChatContext& ctx, const ChatInput& in) {
-    return AnswerWithLink(
-        ctx, in, {".google", 8, "google_host", "/search?hl=en&q=", ", you were just googled.</a>"});
+    return AnswerWithLink(ctx, in,
+                          {"google_host", "/search?hl=en&q=", ", you were just googled.</a>"});
 }
 
 Flow CmdYahoo(ChatContext& ctx, const ChatInput& in) {
-    return AnswerWithLink(
-        ctx, in, {".yahoo", 8, "yahoo_host", "/bin/search?p=", ", here's what you wanted.</a>"});
+    return AnswerWithLink(ctx, in,
+                          {"yahoo_host", "/bin/search?p=", ", here's what you wanted.</a>"});
 }
 
 Flow CmdAltavista(ChatContext& ctx, const ChatInput& in) {
-    return AnswerWithLink(
-        ctx, in,
-        {".altavista", 8, "altavista_host", "/web/results?q=", ", here's what you wanted.</a>"});
+    return AnswerWithLink(ctx, in,
+                          {"altavista_host", "/web/results?q=", ", here's what you wanted.</a>"});
 }
 
 Flow CmdEbay(ChatContext& ctx, const ChatInput& in) {
     // The auction site's search takes the address of its listing server, encoded, in front.
-    const SearchSite site{".ebay", 8, "ebay_host", "", ", here's what you wanted.</a>"};
+    const SearchSite site{"ebay_host", "", ", here's what you wanted.</a>"};
     const std::string path =
         "/search/search.dll?cgiurl=http%3A%2F%2F" + ctx.services.settings.Get("ebay_listing_host") +
         "%2Fws%2F&krd=1&from=R8&MfcISAPICommand=GetResult&ht=1&SortProperty=MetaEndSort&query=";
@@ -71,9 +65,8 @@ Flow CmdEbay(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdAskjeeves(ChatContext& ctx, const ChatInput& in) {
-    return AnswerWithLink(
-        ctx, in,
-        {".askjeeves", 8, "askjeeves_host", "/web?q=", ", here's what Jeeves has to say.</a>"});
+    return AnswerWithLink(ctx, in,
+                          {"askjeeves_host", "/web?q=", ", here's what Jeeves has to say.</a>"});
 }
 
 }  // namespace infobot

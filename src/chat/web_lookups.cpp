@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat/commands.h"
 #include "chat/handlers.h"
 #include "common/log.h"
 #include "common/text.h"
@@ -17,8 +18,6 @@ namespace {
 
 using Lookup = std::optional<std::string> (*)(ChatContext&, BudgetedFetcher&,
                                               const std::string& argument);
-
-std::string RegisterFirst(const ChatInput& in) { return in.sender + ", register a handle first."; }
 
 // The fetcher of one command: all its fetches together end within the time limit set.
 BudgetedFetcher CommandFetcher(ChatContext& ctx, std::string what) {
@@ -107,32 +106,16 @@ std::optional<std::string> ThesaurusAnswer(ChatContext& ctx, BudgetedFetcher& fe
     return std::nullopt;
 }
 
-// The shape all lookups share: the sender's first row only, then the switch, then one
-// answer (or none when the lookup has nothing to send).
-Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, int check, std::string_view command,
-                    Lookup lookup) {
-    if (!FirstRowOfSender(ctx.state.lst, in.sender)) {
-        Reply(ctx, RegisterFirst(in));
-        return Flow::kRunWholeLineTests;
-    }
-    if (!ctx.state.Check(check)) {
-        Reply(ctx, DisabledReply(command));
-        return Flow::kEndLine;
-    }
-    BudgetedFetcher fetcher = CommandFetcher(ctx, std::string(command.substr(1)));
+// The shape all lookups share: dispatch has checked the sender's first row only, then the
+// switch; then one answer (or none when the lookup has nothing to send).
+Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, Lookup lookup) {
+    BudgetedFetcher fetcher = CommandFetcher(ctx, std::string(in.command->name));
     if (const auto answer = lookup(ctx, fetcher, Argument(in))) Reply(ctx, *answer);
     return Flow::kEndLine;
 }
 
+// Dispatch has checked the sender's first row, then the switch.
 Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) {
-    if (!FirstRowOfSender(ctx.state.lst, in.sender)) {
-        Reply(ctx, RegisterFirst(in));
-        return Flow::kRunWholeLineTests;
-    }
-    if (!ctx.state.Check(12)) {
-        Reply(ctx, DisabledReply(".weather"));
-        return Flow::kEndLine;
-    }
     const std::string zip = Argument(in);
     // Events already waiting get their turn before the fetch blocks the thread.
     ctx.aol.Pause(0);
@@ -176,38 +159,33 @@ Flow CmdWeather(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow CmdDefinition(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 13, ".definition",
-                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
-                              return Definition(c, f, word);
-                          });
+    return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+        return Definition(c, f, word);
+    });
 }
 
 Flow CmdSynonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".synonyms",
-                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
-                              return ThesaurusAnswer(c, f, word, Thesaurus::kSynonyms);
-                          });
+    return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+        return ThesaurusAnswer(c, f, word, Thesaurus::kSynonyms);
+    });
 }
 
 Flow CmdAntonyms(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 14, ".antonyms",
-                          [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
-                              return ThesaurusAnswer(c, f, word, Thesaurus::kAntonyms);
-                          });
+    return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& word) {
+        return ThesaurusAnswer(c, f, word, Thesaurus::kAntonyms);
+    });
 }
 
 Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(
-        ctx, in, 15, ".horoscope", [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
-            return HoroscopeLookup(f, c.services.settings.Get("horoscope_host"), sign);
-        });
+    return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& sign) {
+        return HoroscopeLookup(f, c.services.settings.Get("horoscope_host"), sign);
+    });
 }
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
-    return AnswerFromPage(ctx, in, 21, ".name",
-                          [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
-                              return NameLookup(f, c.services.settings.Get("names_host"), name);
-                          });
+    return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
+        return NameLookup(f, c.services.settings.Get("names_host"), name);
+    });
 }
 
 }  // namespace infobot

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "chat/commands.h"
 #include "support/harness.h"
 
 namespace infobot {
@@ -149,6 +150,12 @@ TEST(Program, TheManualNamesEveryOptionAndSetting) {
         EXPECT_NE(manual.find("\n.B " + key + "\n"), std::string::npos)
             << "setting " << key << " is not described in doc/infobot.1";
     }
+}
+
+TEST(Program, TheSampleCommandsListIsTheOneTheProgramPrints) {
+    // Regenerate with: infobot --commands > samples/commands.txt
+    const auto path = std::filesystem::path(INFOBOT_SOURCE_DIR) / "samples" / "commands.txt";
+    EXPECT_EQ(test_support::ReadBytes(path), CommandsText());
 }
 
 TEST(Program, TheSampleSettingsListEveryKeyWithItsDefaultAndWhatItDoes) {
