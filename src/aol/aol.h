@@ -18,9 +18,13 @@ namespace infobot {
 
 using desktop::Hwnd;
 
-// The 16-bit flags of the bridge's calls.
-inline constexpr std::int16_t kTrue = -1;
-inline constexpr std::int16_t kFalse = 0;
+// How IgnoreByName and EjectByName match the wanted text against the room's people: a name
+// that contains it, or only a name that equals it (both lower-cased).
+enum class NameMatch : std::uint8_t { kPart, kWhole };
+
+// What IgnoreByName's announcement says was done. The client's ignore button is a switch
+// that the bot cannot read, so both press it.
+enum class IgnoreAction : std::uint8_t { kIgnore, kUnignore };
 
 // Texts that wrap a long reply.
 inline constexpr std::string_view kOpenTag = "<font color=#fefcfe><i <font color=#0000ff>";
@@ -75,10 +79,10 @@ public:
     Hwnd IgnoreButton();
     Hwnd EjectButton();
     // Selects the first person matching wanted (not the bot itself), presses the ignore
-    // button and announces it. Flags are 16-bit: true -1, false 0.
-    void IgnoreByName(std::string_view wanted, std::int16_t partial, std::int16_t ignore);
+    // button and announces it.
+    void IgnoreByName(std::string_view wanted, NameMatch match, IgnoreAction action);
     // The same with the eject button and without an announcement.
-    void EjectByName(std::string_view wanted, std::int16_t partial);
+    void EjectByName(std::string_view wanted, NameMatch match);
 
     // The hidden text box that holds the last text read back from the input box.
     std::string Text1;
@@ -94,7 +98,7 @@ private:
     void SendOneLine(std::string_view text);
     // Selects the first matching roster entry that is not the bot and presses the ignore (or
     // eject) button; returns the entry's name, or nullopt when nothing was pressed.
-    std::optional<std::string> ActOnRosterEntry(std::string_view wanted, std::int16_t partial,
+    std::optional<std::string> ActOnRosterEntry(std::string_view wanted, NameMatch match,
                                                 bool eject);
     // Returns the client's MDI client window, or 0.
     Hwnd ClientMdi();

@@ -10,10 +10,9 @@ namespace {
 
 namespace layout = desktop::layout;
 
-bool NameMatches(const std::string& roster_name, const std::string& wanted, std::int16_t partial) {
-    if (partial == kTrue) return roster_name.find(wanted) != std::string::npos;
-    if (partial == kFalse) return roster_name == wanted;
-    return false;
+bool NameMatches(const std::string& roster_name, const std::string& wanted, NameMatch match) {
+    if (match == NameMatch::kPart) return roster_name.find(wanted) != std::string::npos;
+    return roster_name == wanted;
 }
 
 // Whether a roster name is the bot's own. The field holds only 16 characters of the code
@@ -99,17 +98,18 @@ Hwnd Aol::EjectButton() {
     return top == 0 ? 0 : NthChild(top, layout::kIconClass, layout::kEjectIcon);
 }
 
-void Aol::IgnoreByName(std::string_view wanted, std::int16_t partial, std::int16_t ignore) {
-    const auto name = ActOnRosterEntry(wanted, partial, /*eject=*/false);
+void Aol::IgnoreByName(std::string_view wanted, NameMatch match, IgnoreAction action) {
+    const auto name = ActOnRosterEntry(wanted, match, /*eject=*/false);
     if (!name) return;
-    ChatSend(*name + (ignore == kTrue ? ", has been ignored." : ", has been Unignored."));
+    ChatSend(*name +
+             (action == IgnoreAction::kIgnore ? ", has been ignored." : ", has been Unignored."));
 }
 
-void Aol::EjectByName(std::string_view wanted, std::int16_t partial) {
-    ActOnRosterEntry(wanted, partial, /*eject=*/true);
+void Aol::EjectByName(std::string_view wanted, NameMatch match) {
+    ActOnRosterEntry(wanted, match, /*eject=*/true);
 }
 
-std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, std::int16_t partial,
+std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, NameMatch match,
                                                  bool eject) {
     const std::string wanted_lower = LCase(wanted);
     const Hwnd list = RoomListBox();
@@ -123,7 +123,7 @@ std::optional<std::string> Aol::ActOnRosterEntry(std::string_view wanted, std::i
     const std::int32_t count = RosterCount(list);
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string name = ReadRosterName(process, list, i);
-        if (!NameMatches(name, wanted_lower, partial)) continue;
+        if (!NameMatches(name, wanted_lower, match)) continue;
         if (IsOwnName(name, own)) continue;  // the bot never acts on its own account
         SelectRosterEntry(list, static_cast<std::int16_t>(i));
         ClickIcon(eject ? EjectButton() : IgnoreButton());

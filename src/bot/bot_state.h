@@ -29,7 +29,7 @@ struct BotState {
     SortedList List1{&observers, ListId::kBanned};  // banned
     SortedList List2{&observers, ListId::kQuotes};  // quotes
     // The counters and the lookups' indexes, kept up to date on every change.
-    MemberIndex index{lst, List1};
+    MemberIndex index{lst.rows(), List1};
 
     std::string lblSNs = "0";
     std::string lblAIMs = "0";

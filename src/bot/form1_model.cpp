@@ -183,7 +183,7 @@ bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask) {
         if (auto answer = ask(kQuestions[c], before.cells[c]))
             answers.cells[c] = std::move(*answer);
     }
-    const auto at = FindRowAgain(lst, row, before[kHandle], before[kSNs]);
+    const auto at = FindRowAgain(lst.rows(), row, before[kHandle], before[kSNs]);
     if (!at) return false;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
         if (answers.cells[c] != before.cells[c]) {

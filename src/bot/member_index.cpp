@@ -4,7 +4,6 @@
 #include <bit>
 #include <utility>
 
-#include "bot/member_list.h"
 #include "bot/sorted_list.h"
 #include "common/text.h"
 
@@ -105,10 +104,6 @@ void MemberIndex::RowMap::Assign(std::vector<Filing> filings) {
     live_ = taken_ = grouped.size();
 }
 
-void MemberIndex::RowMap::Reserve(std::size_t filings) {
-    if ((live_ + filings) * 2 > slots_.size()) Grow(live_ + filings);
-}
-
 void MemberIndex::RowMap::Grow(std::size_t filings) {
     // At most half full after growing, so that probe runs stay short.
     std::size_t size = 16;
@@ -168,7 +163,7 @@ void MemberIndex::RowMap::CloseGap(std::uint32_t row) {
     }
 }
 
-MemberIndex::MemberIndex(const MemberList& rows, const SortedList& banned)
+MemberIndex::MemberIndex(const MemberTable& rows, const SortedList& banned)
     : rows_(rows), banned_(banned) {
     Rebuild();
 }

@@ -21,12 +21,11 @@
 
 namespace infobot {
 
-class MemberList;
 class SortedList;
 
 class MemberIndex final : public StateObserver {
 public:
-    MemberIndex(const MemberList& rows, const SortedList& banned);
+    MemberIndex(const MemberTable& rows, const SortedList& banned);
 
     // The counters as the recount of the whole table gives them.
     long long sn_count() const { return sns_; }
@@ -73,7 +72,6 @@ private:
         void Clear();
         // Files every filing, replacing what was there.
         void Assign(std::vector<Filing> filings);
-        void Reserve(std::size_t filings);
         void Add(std::uint32_t hash, std::uint32_t row);
         // Removes one filing of row under hash, if there is one.
         void Remove(std::uint32_t hash, std::uint32_t row);
@@ -104,7 +102,7 @@ private:
     void RebuildBans();
     void AddBan(std::string_view entry, int sign);
 
-    const MemberList& rows_;
+    const MemberTable& rows_;
     const SortedList& banned_;
     long long sns_ = 0;
     long long aims_ = 0;

@@ -35,17 +35,17 @@ void MemberList::Assign(MemberTable rows) {
 std::optional<std::size_t> FirstRowOfSender(const MemberList& list, std::string_view screen_name,
                                             std::size_t from) {
     if (list.index()) return list.index()->FirstRowOfSender(screen_name, from);
-    return FirstRowOfSender(list.rows(), screen_name, from);
+    return scan::FirstRowOfSender(list.rows(), screen_name, from);
 }
 
 std::vector<std::size_t> RowsOfSender(const MemberList& list, std::string_view screen_name) {
     if (list.index()) return list.index()->RowsOfSender(screen_name);
-    return RowsOfSender(list.rows(), screen_name);
+    return scan::RowsOfSender(list.rows(), screen_name);
 }
 
 std::optional<std::size_t> RowByHandle(const MemberList& list, std::string_view handle) {
     if (list.index()) return list.index()->RowByHandle(handle);
-    return RowByHandle(list.rows(), handle);
+    return scan::RowByHandle(list.rows(), handle);
 }
 
 }  // namespace infobot

@@ -23,7 +23,6 @@ public:
     MemberList& operator=(const MemberList&) = delete;
 
     const MemberTable& rows() const { return rows_; }
-    operator const MemberTable&() const { return rows_; }  // NOLINT: reads as the table
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     const MemberRow& operator[](std::size_t row) const { return rows_[row]; }
@@ -50,7 +49,8 @@ private:
     const StateObservers* observers_;
 };
 
-// The lookups of member_table.h, answered from the list's index (a scan without one).
+// The member lookups: by sender and by handle, answered from the list's index (a walk of the
+// table, scan:: in member_table.h, only when the list has none).
 std::optional<std::size_t> FirstRowOfSender(const MemberList& list, std::string_view screen_name,
                                             std::size_t from = 0);
 std::vector<std::size_t> RowsOfSender(const MemberList& list, std::string_view screen_name);

@@ -161,6 +161,8 @@ bool SenderKey::InList(std::string_view list) const {
     return false;
 }
 
+namespace scan {
+
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,
                                             std::size_t from) {
     const SenderKey key(screen_name);
@@ -186,5 +188,7 @@ std::optional<std::size_t> RowByHandle(const MemberTable& table, std::string_vie
     }
     return std::nullopt;
 }
+
+}  // namespace scan
 
 }  // namespace infobot

@@ -212,6 +212,11 @@ private:
     bool ascii_;
 };
 
+// The lookups as walks of the whole table: the reference that the index (member_index.h) is
+// checked against, and the lookups of a table that has no index. The bot's own lookups are
+// those of member_list.h, on the list `lst`, which its index answers.
+namespace scan {
+
 // Returns the index of the first row at or after from that belongs to screen_name.
 std::optional<std::size_t> FirstRowOfSender(const MemberTable& table, std::string_view screen_name,
                                             std::size_t from = 0);
@@ -221,5 +226,7 @@ std::vector<std::size_t> RowsOfSender(const MemberTable& table, std::string_view
 
 // Returns the index of the first row whose handle equals handle without regard to case.
 std::optional<std::size_t> RowByHandle(const MemberTable& table, std::string_view handle);
+
+}  // namespace scan
 
 }  // namespace infobot

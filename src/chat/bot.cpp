@@ -185,9 +185,9 @@ bool Bot::SaveDataFiles(Fingerprints& saved) {
         saved[static_cast<std::size_t>(id)] = status.fingerprint;
         return Log(status);
     };
-    const bool records = keep(
-        DataFileId::kRecords,
-        WriteMemberTable(state_.lst, DataFile(kRecordsFile), checkpoint(DataFileId::kRecords)));
+    const bool records =
+        keep(DataFileId::kRecords, WriteMemberTable(state_.lst.rows(), DataFile(kRecordsFile),
+                                                    checkpoint(DataFileId::kRecords)));
     const bool banned = keep(DataFileId::kBanned, SaveList(DataFile(kBannedFile), state_.List1,
                                                            checkpoint(DataFileId::kBanned)));
     const bool quotes = keep(DataFileId::kQuotes, SaveList(DataFile(kQuotesFile), state_.List2,

@@ -6,7 +6,7 @@ namespace {
 
 // Returns the first row whose SN list holds key followed by a comma, blanks and case
 // ignored; like the lookup by sender, a substring test.
-std::optional<std::size_t> RowByScreenName(const MemberTable& table, std::string_view key) {
+std::optional<std::size_t> RowByScreenName(const MemberList& table, std::string_view key) {
     const std::string needle = LCase(key) + ",";
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (LCase(StripSpaces(table[i][kSNs])).find(needle) != std::string::npos) return i;
@@ -16,7 +16,7 @@ std::optional<std::size_t> RowByScreenName(const MemberTable& table, std::string
 
 // Returns the row a handle names, taken only when some handle holds the handle's
 // blank-free form.
-std::optional<std::size_t> RowForInfo(const MemberTable& table, std::string_view handle) {
+std::optional<std::size_t> RowForInfo(const MemberList& table, std::string_view handle) {
     const std::string bare = StripSpaces(handle);
     for (const MemberRow& row : table) {
         if (ContainsNoCase(row[kHandle], bare)) return RowByHandle(table, handle);
@@ -24,7 +24,9 @@ std::optional<std::size_t> RowForInfo(const MemberTable& table, std::string_view
     return std::nullopt;
 }
 
-std::string Count(std::string_view list) { return DecimalText(CountFields(list, ",", 0)); }
+std::string Count(std::string_view list) {
+    return DecimalText(CountFields(list, ",", Compare::kIgnoreCase));
+}
 
 std::string InfoLine(const MemberRow& row) {
     std::string line = "[SNs: " + Count(row[kSNs]) + "][AIMs: " + Count(row[kAIMs]) +

@@ -11,7 +11,7 @@ std::string TooLongReply(const ChatInput& in) {
 }
 
 // Whether any row with this handle (case ignored) is locked.
-bool HandleLocked(const MemberTable& table, std::string_view handle) {
+bool HandleLocked(const MemberList& table, std::string_view handle) {
     for (const MemberRow& row : table) {
         if (EqualsNoCase(row[kHandle], handle) && row[kLocked] == "Yes") return true;
     }

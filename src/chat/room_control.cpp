@@ -7,17 +7,17 @@ namespace infobot {
 // over the line of anybody else without a word.
 
 Flow CmdX(ChatContext& ctx, const ChatInput& in) {
-    ctx.aol.IgnoreByName(Argument(in), kTrue, kTrue);
+    ctx.aol.IgnoreByName(Argument(in), NameMatch::kPart, IgnoreAction::kIgnore);
     return Flow::kRunWholeLineTests;
 }
 
 Flow CmdUnx(ChatContext& ctx, const ChatInput& in) {
-    ctx.aol.IgnoreByName(Argument(in), kTrue, kFalse);
+    ctx.aol.IgnoreByName(Argument(in), NameMatch::kPart, IgnoreAction::kUnignore);
     return Flow::kRunWholeLineTests;
 }
 
 Flow CmdEject(ChatContext& ctx, const ChatInput& in) {
-    ctx.aol.EjectByName(Argument(in), kTrue);
+    ctx.aol.EjectByName(Argument(in), NameMatch::kPart);
     return Flow::kRunWholeLineTests;
 }
 

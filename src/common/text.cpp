@@ -247,11 +247,11 @@ std::string StripSpaces(std::string_view text) {
     return out;
 }
 
-int CountFields(std::string_view text, std::string_view delimiter, std::int16_t ignore_case) {
+int CountFields(std::string_view text, std::string_view delimiter, Compare compare) {
     if (text.empty() || CharCount(delimiter) != 1) return 0;
     std::string haystack(text);
     std::string needle(delimiter);
-    if (ignore_case == 0) {
+    if (compare == Compare::kIgnoreCase) {
         haystack = UCase(haystack);
         needle = UCase(needle);
     }

@@ -62,10 +62,12 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
 // Returns text with every blank removed; other white space stays.
 std::string StripSpaces(std::string_view text);
 
+// How CountFields compares the delimiter with the text.
+enum class Compare : std::uint8_t { kIgnoreCase, kExactCase };
+
 // Returns how often the one-character delimiter occurs in text (pieces - 1); 0 for an
-// empty text or a delimiter that is not exactly one character. With ignore_case 0 both
-// are upper-cased first.
-int CountFields(std::string_view text, std::string_view delimiter, std::int16_t ignore_case);
+// empty text or a delimiter that is not exactly one character.
+int CountFields(std::string_view text, std::string_view delimiter, Compare compare);
 
 // Returns whether bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);

@@ -368,7 +368,8 @@ void Form1Window::MemberDoubleClick() {
     const auto row = static_cast<std::size_t>(selected);
     if (row >= state_.lst.size()) return;
     Defer([this, row, handle = state_.lst[row][kHandle], sns = state_.lst[row][kSNs]] {
-        if (const auto at = form1::FindRowAgain(state_.lst, row, handle, sns)) EditRecord(*at);
+        if (const auto at = form1::FindRowAgain(state_.lst.rows(), row, handle, sns))
+            EditRecord(*at);
     });
 }
 

@@ -39,23 +39,22 @@ TEST(IgnoreByName, SelectsTheFirstMatchInListOrderAndAnnouncesItLowerCased) {
     struct Case {
         const char* name;
         std::string wanted;
-        std::int16_t partial;
+        NameMatch match;
         std::string acted_on;   // "" when nothing is selected or said
         std::string announced;  // the name as the announcement gives it
     } const cases[] = {
-        {"part of a name", "bob", kTrue, "Bobby", "bobby"},
-        {"capitals in the wanted text", "BoB", kTrue, "Bobby", "bobby"},
-        {"blanks kept", "b bo", kTrue, "Rob Bobson", "rob bobson"},
-        {"no match", "zed", kTrue, "", ""},
-        {"whole name only", "bob", kFalse, "bob", "bob"},
-        {"whole name in capitals", "BOB", kFalse, "bob", "bob"},
-        {"part is not whole", "bobb", kFalse, "", ""},
-        {"a flag that is neither true nor false", "bob", 1, "", ""},
+        {"part of a name", "bob", NameMatch::kPart, "Bobby", "bobby"},
+        {"capitals in the wanted text", "BoB", NameMatch::kPart, "Bobby", "bobby"},
+        {"blanks kept", "b bo", NameMatch::kPart, "Rob Bobson", "rob bobson"},
+        {"no match", "zed", NameMatch::kPart, "", ""},
+        {"whole name only", "bob", NameMatch::kWhole, "bob", "bob"},
+        {"whole name in capitals", "BOB", NameMatch::kWhole, "bob", "bob"},
+        {"part is not whole", "bobb", NameMatch::kWhole, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto h = RoomWith({"Bobby", "Rob Bobson", "bob"});
-        h->aol().IgnoreByName(c.wanted, c.partial, kTrue);
+        h->aol().IgnoreByName(c.wanted, c.match, IgnoreAction::kIgnore);
         h->Settle();
         EXPECT_EQ(Selected(*h), c.acted_on);
         EXPECT_EQ(h->client().IsIgnored(c.acted_on), !c.acted_on.empty());
@@ -68,15 +67,15 @@ TEST(IgnoreByName, SelectsTheFirstMatchInListOrderAndAnnouncesItLowerCased) {
 
 TEST(IgnoreByName, PressesTheSameSwitchForIgnoreAndUnignore) {
     auto h = RoomWith({"Bobby"});
-    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kIgnore);
     h->Say("Bobby", "can you hear me");
     EXPECT_TRUE(h->client().IsIgnored("Bobby"));
-    h->aol().IgnoreByName("bob", kTrue, kFalse);
+    h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kUnignore);
     h->Say("Bobby", "now you can");
     EXPECT_FALSE(h->client().IsIgnored("Bobby"));
     // The flag only chooses the words: two "ignores" in a row switch the ignoring on and off.
-    h->aol().IgnoreByName("bob", kTrue, kTrue);
-    h->aol().IgnoreByName("bob", kTrue, kTrue);
+    h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kIgnore);
+    h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kIgnore);
     h->Say("Bobby", "still here");
     EXPECT_FALSE(h->client().IsIgnored("Bobby"));
     EXPECT_EQ(h->Transcript(),
@@ -111,9 +110,9 @@ TEST(RosterAccess, NeverActsOnTheBotItself) {
         for (const bool eject : {false, true}) {
             auto h = RoomWith(c.people, c.own);
             if (eject) {
-                h->aol().EjectByName(c.wanted, kTrue);
+                h->aol().EjectByName(c.wanted, NameMatch::kPart);
             } else {
-                h->aol().IgnoreByName(c.wanted, kTrue, kTrue);
+                h->aol().IgnoreByName(c.wanted, NameMatch::kPart, IgnoreAction::kIgnore);
             }
             h->Settle();
             SCOPED_TRACE(eject ? "eject" : "ignore");
@@ -151,7 +150,7 @@ TEST(RosterAccess, ReadsSixteenBytesOfEachName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.person);
         auto h = RoomWith({c.person});
-        h->aol().IgnoreByName(c.wanted, kTrue, kTrue);
+        h->aol().IgnoreByName(c.wanted, NameMatch::kPart, IgnoreAction::kIgnore);
         h->Settle();
         EXPECT_EQ(h->Transcript(), c.announced.empty()
                                        ? Lines{}
@@ -178,7 +177,7 @@ TEST(RosterAccess, ReadRosterNameOfAMissingEntryIsEmpty) {
 
 TEST(EjectByName, EjectsWithoutAWord) {
     auto h = RoomWith({"Bobby", "bob"});
-    h->aol().EjectByName("BOB", kTrue);
+    h->aol().EjectByName("BOB", NameMatch::kPart);
     h->Settle();
     EXPECT_EQ(h->Transcript(), (Lines{"OnlineHost: Bobby has left the room."}));
     EXPECT_EQ(h->room().People(), (std::vector<std::string>{"InfoBot", "bob"}));
@@ -202,8 +201,8 @@ TEST(RosterAccess, WithoutAPeopleListNothingHappens) {
         SCOPED_TRACE(c.name);
         auto h = RoomWith({"Bobby"});
         c.setup(*h);
-        h->aol().IgnoreByName("bob", kTrue, kTrue);
-        h->aol().EjectByName("bob", kTrue);
+        h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kIgnore);
+        h->aol().EjectByName("bob", NameMatch::kPart);
         h->Settle();
         EXPECT_EQ(h->aol().FindRosterRoom(), 0u);
         EXPECT_EQ(h->Transcript(), Lines{});
@@ -228,8 +227,8 @@ TEST(RosterAccess, ButtonsBelongToTheTopmostWindow) {
     desk.BringToTop(im);
     EXPECT_EQ(h->aol().IgnoreButton(), 0u);
     EXPECT_EQ(h->aol().EjectButton(), 0u);
-    h->aol().IgnoreByName("bob", kTrue, kTrue);
-    h->aol().EjectByName("bob", kTrue);
+    h->aol().IgnoreByName("bob", NameMatch::kPart, IgnoreAction::kIgnore);
+    h->aol().EjectByName("bob", NameMatch::kPart);
     h->Settle();
     EXPECT_EQ(Selected(*h), "Bobby");
     EXPECT_FALSE(h->client().IsIgnored("Bobby"));

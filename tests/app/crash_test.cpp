@@ -237,7 +237,7 @@ TEST_F(CrashTest, EachStopSignalEndsEachFaceInOrder) {
                 EXPECT_NE(program.output().find("[info bot] - UnLoaded"), std::string::npos);
             }
             EXPECT_FALSE(fs::exists(dir_ / kJournalFile));
-            EXPECT_TRUE(RowByHandle(Rows(), name)) << name;
+            EXPECT_TRUE(scan::RowByHandle(Rows(), name)) << name;
         }
     }
 }
@@ -258,7 +258,7 @@ TEST_F(CrashTest, AStopSignalDoesNotWaitForQueuedLines) {
         ++helps;
     }
     EXPECT_LE(helps, 2u) << "queued lines were answered after the signal";
-    EXPECT_TRUE(RowByHandle(Rows(), "Bob"));
+    EXPECT_TRUE(scan::RowByHandle(Rows(), "Bob"));
 }
 
 TEST_F(CrashTest, WhatAnotherUserHidesIsNeverOverwritten) {

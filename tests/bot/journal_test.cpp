@@ -183,7 +183,8 @@ TEST_F(JournalTest, ASavedFileTakesOnlyTheChangesItLacks) {
     state_.lst.Append(Row("Al", "Al,"));
     state_.List1.Add("spam");
     // Records.txt is saved; banned.txt is not (a full disk, say).
-    ASSERT_TRUE(WriteMemberTable(state_.lst, File(kRecordsFile), checkpoint(DataFileId::kRecords)));
+    ASSERT_TRUE(
+        WriteMemberTable(state_.lst.rows(), File(kRecordsFile), checkpoint(DataFileId::kRecords)));
     state_.lst.Append(Row("Cy", "Cy,"));
     state_.List1.Add("flood");
     ASSERT_TRUE(journal_.Commit());
@@ -298,9 +299,10 @@ TEST_F(JournalTest, AJournalOfTheFirstVersionIsReplayedAndGoesOn) {
     Journal again(fresh);
     ASSERT_TRUE(again.Reopen(File(kJournalFile), replay.valid_size));
     fresh.lst.Append(Row("Cy", "Cy,"));
-    ASSERT_TRUE(WriteMemberTable(fresh.lst, File(kRecordsFile), [&](const Fingerprint& written) {
-        return again.Checkpoint(DataFileId::kRecords, written);
-    }));
+    ASSERT_TRUE(
+        WriteMemberTable(fresh.lst.rows(), File(kRecordsFile), [&](const Fingerprint& written) {
+            return again.Checkpoint(DataFileId::kRecords, written);
+        }));
     fresh.List2.Add("[Cy] hi");
     ASSERT_TRUE(again.Commit());
     BotState last;

@@ -76,12 +76,12 @@ void ExpectAgrees(BotState& state, const std::string& when) {
 
     const MemberTable& table = state.lst.rows();
     for (const std::string& name : kNames) {
-        EXPECT_EQ(index.RowsOfSender(name), RowsOfSender(table, name)) << when << " " << name;
+        EXPECT_EQ(index.RowsOfSender(name), scan::RowsOfSender(table, name)) << when << " " << name;
         for (std::size_t from = 0; from <= table.size(); ++from) {
-            ASSERT_EQ(index.FirstRowOfSender(name, from), FirstRowOfSender(table, name, from))
+            ASSERT_EQ(index.FirstRowOfSender(name, from), scan::FirstRowOfSender(table, name, from))
                 << when << " " << name << " from " << from;
         }
-        EXPECT_EQ(index.RowByHandle(name), RowByHandle(table, name)) << when << " " << name;
+        EXPECT_EQ(index.RowByHandle(name), scan::RowByHandle(table, name)) << when << " " << name;
 
         bool by_key = false;
         bool by_handle = false;

@@ -34,10 +34,10 @@ TEST(MemberLookup, BySenderComparesWholeEntriesWithoutCaseOrBlanks) {
         {"Big", std::nullopt},  // "big," is not there
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FirstRowOfSender(table, c.sender), c.row) << c.sender;
+        EXPECT_EQ(scan::FirstRowOfSender(table, c.sender), c.row) << c.sender;
     }
-    EXPECT_EQ(RowsOfSender(table, "bob"), (std::vector<std::size_t>{}));
-    EXPECT_EQ(RowsOfSender(table, "Bob Smith"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(scan::RowsOfSender(table, "bob"), (std::vector<std::size_t>{}));
+    EXPECT_EQ(scan::RowsOfSender(table, "Bob Smith"), (std::vector<std::size_t>{1}));
 }
 
 TEST(MemberLookup, SenderKeyEntries) {
@@ -70,10 +70,10 @@ TEST(MemberLookup, SenderKeyEntries) {
 
 TEST(MemberLookup, ByHandleIsWholeAndCaseFree) {
     const MemberTable table = {Row("Big Bob", "a,"), Row("Bob", "b,"), Row("bob", "c,")};
-    EXPECT_EQ(RowByHandle(table, "BOB"), 1u);
-    EXPECT_EQ(RowByHandle(table, "big bob"), 0u);
-    EXPECT_EQ(RowByHandle(table, "BigBob"), std::nullopt);
-    EXPECT_EQ(RowByHandle(MemberTable{Row("", "")}, ""), 0u);
+    EXPECT_EQ(scan::RowByHandle(table, "BOB"), 1u);
+    EXPECT_EQ(scan::RowByHandle(table, "big bob"), 0u);
+    EXPECT_EQ(scan::RowByHandle(table, "BigBob"), std::nullopt);
+    EXPECT_EQ(scan::RowByHandle(MemberTable{Row("", "")}, ""), 0u);
 }
 
 TEST(MemberRow, EachCellKeepsItsTextWhateverTheOthersHold) {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 // The lists and rows of a state, as they were.
 struct Snapshot {
     explicit Snapshot(const BotState& state)
-        : lst(state.lst), List1(state.List1.entries()), List2(state.List2.entries()) {}
+        : lst(state.lst.rows()), List1(state.List1.entries()), List2(state.List2.entries()) {}
     MemberTable lst;
     std::vector<std::string> List1;
     std::vector<std::string> List2;
@@ -85,7 +85,7 @@ TEST(Lifecycle, StartUpLoadsTheFilesAndCountsSNsOnceItsOwnWay) {
 TEST(Lifecycle, SaveWritesTheFilesAndKeepsTheRows) {
     Harness h;
     FillState(h);
-    const MemberTable rows = h.state().lst;
+    const MemberTable rows = h.state().lst.rows();
     h.bot().Save();
     h.Settle();
     EXPECT_EQ(h.state().lst, rows);
@@ -140,7 +140,7 @@ TEST(Lifecycle, ShutDownSavesAndAnnouncesAndTheNextStartGetsItAllBack) {
 TEST(Lifecycle, AFailedShutDownStillAnnouncesAndKeepsTheRows) {
     Harness h;
     FillState(h);
-    const MemberTable rows = h.state().lst;
+    const MemberTable rows = h.state().lst.rows();
     BlockDataFolder(h);
     h.Stop();
     EXPECT_EQ(h.Replies(), Lines{"[info bot] - UnLoaded"});

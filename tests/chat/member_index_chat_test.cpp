@@ -44,8 +44,8 @@ void ExpectCountersAsRecounted(Harness& h, const std::string& when) {
     ASSERT_EQ(DecimalText(index.op_count()), recount.lblOp) << when;
     const MemberTable& table = h.state().lst.rows();
     for (const std::string& name : kSenders) {
-        ASSERT_EQ(index.RowsOfSender(name), RowsOfSender(table, name)) << when << " " << name;
-        ASSERT_EQ(index.RowByHandle(name), RowByHandle(table, name)) << when << " " << name;
+        ASSERT_EQ(index.RowsOfSender(name), scan::RowsOfSender(table, name)) << when << " " << name;
+        ASSERT_EQ(index.RowByHandle(name), scan::RowByHandle(table, name)) << when << " " << name;
     }
 }
 

@@ -191,7 +191,7 @@ TEST(Registration, NewHandle) {
         h.AddMember("Bob", "Bob,");
         h.AddMember("Dup", "Twice,");
         h.AddMember("Dup2", "Twice,");
-        MemberTable before = h.state().lst;
+        MemberTable before = h.state().lst.rows();
         h.Say(c.sender, c.line);
         EXPECT_EQ(h.Said(), c.said);
         EXPECT_EQ(h.Cells(kHandle), c.handles);

@@ -173,7 +173,7 @@ TEST_F(RoomNoticesTest, DepartureUpdatesSeenOfEveryMatchingRowSilently) {
     h.clock().Set(kNow);
     h.Leave("Bob Smith");
     EXPECT_TRUE(h.Replies().empty());
-    const MemberTable& lst = h.state().lst;
+    const MemberList& lst = h.state().lst;
     EXPECT_EQ(lst[0][kSeen], SeenNow());
     EXPECT_EQ(lst[1][kSeen], SeenNow());
     EXPECT_EQ(lst[2][kSeen], kOldSeen);

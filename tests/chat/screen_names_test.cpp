@@ -128,7 +128,7 @@ TEST(ScreenNames, EveryRowOfTheSenderAndTheSwitches) {
         {"Guest", ".remaim BobAim", ""},
         {"Guest", ".website x", ""},
     };
-    const MemberTable before = h.state().lst;
+    const MemberTable before = h.state().lst.rows();
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.sender) + ": " + s.line);
         h.Say(s.sender, s.line);

@@ -15,15 +15,21 @@ TEST(Text, CountFieldsCountsOneCharacterDelimiters) {
     struct Case {
         const char* text;
         const char* delimiter;
-        std::int16_t ignore_case;
+        Compare compare;
         int expected;
     } const cases[] = {
-        {"", ",", 0, 0},     {"a,", ",", 0, 1},   {"BobSmith,bob2,", ",", 0, 2},
-        {"a,,b", ",", 0, 2}, {"a,b", ",,", 0, 0}, {"a,b", "", 0, 0},
-        {"aAa", "a", 0, 3},  {"aAa", "a", 1, 2},  {"é,é", ",", 0, 1},
+        {"", ",", Compare::kIgnoreCase, 0},
+        {"a,", ",", Compare::kIgnoreCase, 1},
+        {"BobSmith,bob2,", ",", Compare::kIgnoreCase, 2},
+        {"a,,b", ",", Compare::kIgnoreCase, 2},
+        {"a,b", ",,", Compare::kIgnoreCase, 0},
+        {"a,b", "", Compare::kIgnoreCase, 0},
+        {"aAa", "a", Compare::kIgnoreCase, 3},
+        {"aAa", "a", Compare::kExactCase, 2},
+        {"é,é", ",", Compare::kIgnoreCase, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CountFields(c.text, c.delimiter, c.ignore_case), c.expected)
+        EXPECT_EQ(CountFields(c.text, c.delimiter, c.compare), c.expected)
             << c.text << " / " << c.delimiter;
     }
 }

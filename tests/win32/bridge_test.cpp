@@ -86,21 +86,22 @@ TEST_F(Win32Bridge, IgnoresUnignoresAndEjectsByPartialAndWholeNames) {
     client.Send("/enter Abcdefghijklmnoö");
     client.Send("/enter Bob");
     ASSERT_TRUE(client.WaitForLine(desk, "OnlineHost: Bob has entered the room."));
-    aol.IgnoreByName("noö", kTrue, kTrue);
+    aol.IgnoreByName("noö", NameMatch::kPart, IgnoreAction::kIgnore);
     ASSERT_TRUE(client.WaitForLine(desk, "InfoBot: abcdefghijklmnoö, has been ignored."));
     client.Send("/as Abcdefghijklmnoö");
     client.Send("hidden");
     client.Send("/as Bob");
     client.Send("shown");
     ASSERT_TRUE(client.WaitForLine(desk, "Bob: shown"));
-    aol.IgnoreByName("abcdefghijklmnoö", kFalse, kFalse);
+    aol.IgnoreByName("abcdefghijklmnoö", NameMatch::kWhole, IgnoreAction::kUnignore);
     ASSERT_TRUE(client.WaitForLine(desk, "InfoBot: abcdefghijklmnoö, has been Unignored."));
     client.Send("/as Abcdefghijklmnoö");
     client.Send("back");
     ASSERT_TRUE(client.WaitForLine(desk, "Abcdefghijklmnoö: back"));
-    aol.EjectByName("bob", kFalse);
+    aol.EjectByName("bob", NameMatch::kWhole);
     ASSERT_TRUE(client.WaitForLine(desk, "OnlineHost: Bob has left the room."));
-    aol.IgnoreByName("info", kTrue, kTrue);  // only the bot itself matches
+    aol.IgnoreByName("info", NameMatch::kPart,
+                     IgnoreAction::kIgnore);  // only the bot itself matches
     client.Send("/as Bob");
     client.Send("end");
     ASSERT_TRUE(client.WaitForLine(desk, "Bob: end"));

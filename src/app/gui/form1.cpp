@@ -56,7 +56,7 @@ std::pair<int, int> RowsOnScreen(const QAbstractItemView* view) {
 Form1::Form1(BotState& state, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       state_(state),
-      members_(state.lst, this),
+      members_(state.lst.rows(), this),
       banned_(state.List1, this),
       quotes_(state.List2, this),
       prompt_([this](const QString& prompt, const QString& title, const QString& value) {
@@ -96,7 +96,7 @@ Form1::Form1(BotState& state, QWidget* parent)
         const std::string handle = state_.lst[row][kHandle];
         const std::string sns = state_.lst[row][kSNs];
         Defer([this, row, handle, sns] {
-            if (const auto at = form1::FindRowAgain(state_.lst, row, handle, sns)) {
+            if (const auto at = form1::FindRowAgain(state_.lst.rows(), row, handle, sns)) {
                 EditRecord(*at);
             }
         });
