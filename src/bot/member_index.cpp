@@ -80,6 +80,8 @@ int RankCount(std::string_view cell) { return CharCount(cell) > 2 ? 1 : 0; }
 
 void MemberIndex::RowMap::Clear() {
     slots_.clear();
+    many_.clear();
+    spare_.clear();
     live_ = taken_ = 0;
 }
 
@@ -89,6 +91,7 @@ void MemberIndex::RowMap::Assign(std::vector<Filing> filings) {
     // Filed in the order of their home slots, the array fills front to back instead of at
     // random: one pass over memory rather than a cache miss a name. Grouping by the top bits
     // of the home slot is enough for that: each group lands in a stretch of a few kilobytes.
+    // The grouping keeps the filings' order, so a hash's rows come in ascending order.
     const std::size_t mask = slots_.size() - 1;
     constexpr int kGroupBits = 11;
     const int width = static_cast<int>(std::bit_width(mask));
@@ -100,66 +103,127 @@ void MemberIndex::RowMap::Assign(std::vector<Filing> filings) {
     std::vector<Filing> grouped(filings.size());
     for (const Filing& f : filings) grouped[start[group(f)]++] = f;
     filings = {};
-    for (const Filing& f : grouped) Place(f.hash, f.row);
-    live_ = taken_ = grouped.size();
+    for (const Filing& f : grouped) Insert(f.hash, f.row);
 }
 
-void MemberIndex::RowMap::Grow(std::size_t filings) {
+void MemberIndex::RowMap::Grow(std::size_t hashes) {
     // At most half full after growing, so that probe runs stay short.
     std::size_t size = 16;
-    while (size < filings * 2) size *= 2;
+    while (size < hashes * 2) size *= 2;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size, Slot{0, kFree}));
-    live_ = taken_ = 0;
+    const std::size_t mask = size - 1;
+    // Each hash has one slot: it goes to the first free slot of its run, with no search.
     for (const Slot& slot : old) {
-        if (slot.row < kGone) Add(slot.hash, slot.row);
+        if (!Live(slot)) continue;
+        std::size_t i = Home(slot.hash, mask);
+        while (slots_[i].row != kFree) i = (i + 1) & mask;
+        slots_[i] = slot;
     }
+    taken_ = live_;
 }
 
 void MemberIndex::RowMap::Add(std::uint32_t hash, std::uint32_t row) {
     // Past seven tenths full (gone slots included) probe runs grow long: grow or sweep.
     if ((taken_ + 1) * 10 > slots_.size() * 7) Grow(live_ + 1);
-    if (Place(hash, row)) ++taken_;
-    ++live_;
+    Insert(hash, row);
 }
 
-bool MemberIndex::RowMap::Place(std::uint32_t hash, std::uint32_t row) {
+void MemberIndex::RowMap::Insert(std::uint32_t hash, std::uint32_t row) {
     const std::size_t mask = slots_.size() - 1;
+    Slot* gone = nullptr;
     for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (slot.row == kFree || slot.row == kGone) {
-            const bool was_free = slot.row == kFree;
-            slot = {hash, row};
-            return was_free;
+        if (slot.row == kFree) {
+            if (gone == nullptr) ++taken_;
+            *(gone != nullptr ? gone : &slot) = {hash, row};
+            ++live_;
+            return;
         }
+        if (slot.row == kGone) {
+            if (gone == nullptr) gone = &slot;
+            continue;
+        }
+        if (slot.hash != hash) continue;
+        if (!Many(slot)) {
+            // A second row for the hash: the two move to a list of their own.
+            std::uint32_t at = 0;
+            if (spare_.empty()) {
+                at = static_cast<std::uint32_t>(many_.size());
+                many_.emplace_back();
+            } else {
+                at = spare_.back();
+                spare_.pop_back();
+            }
+            many_[at] = {std::min(slot.row, row), std::max(slot.row, row)};
+            slot.row = kMany | at;
+            return;
+        }
+        std::vector<std::uint32_t>& rows = many_[slot.row & ~kMany];
+        // Rows come in ascending order but at a load or an append: both go to the end.
+        if (rows.empty() || rows.back() <= row) {
+            rows.push_back(row);
+        } else {
+            rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
+        }
+        return;
     }
+}
+
+const MemberIndex::RowMap::Slot* MemberIndex::RowMap::Find(std::uint32_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(hash, mask); slots_[i].row != kFree; i = (i + 1) & mask) {
+        if (Live(slots_[i]) && slots_[i].hash == hash) return &slots_[i];
+    }
+    return nullptr;
+}
+
+MemberIndex::RowMap::Slot* MemberIndex::RowMap::Find(std::uint32_t hash) {
+    return const_cast<Slot*>(std::as_const(*this).Find(hash));
 }
 
 void MemberIndex::RowMap::Remove(std::uint32_t hash, std::uint32_t row) {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(hash, mask); slots_[i].row != kFree; i = (i + 1) & mask) {
-        Slot& slot = slots_[i];
-        if (slot.hash == hash && slot.row == row) {
-            slot.row = kGone;
-            --live_;
-            return;
-        }
+    Slot* slot = Find(hash);
+    if (slot == nullptr) return;
+    if (!Many(*slot)) {
+        if (slot->row != row) return;
+        slot->row = kGone;
+        --live_;
+        return;
     }
+    const std::uint32_t at = slot->row & ~kMany;
+    std::vector<std::uint32_t>& rows = many_[at];
+    const auto it = std::lower_bound(rows.begin(), rows.end(), row);
+    if (it == rows.end() || *it != row) return;
+    rows.erase(it);
+    if (rows.size() > 1) return;
+    // Down to one row: back into the slot itself.
+    slot->row = rows.front();
+    rows = {};
+    spare_.push_back(at);
 }
 
 template <typename Visit>
 void MemberIndex::RowMap::ForEach(std::uint32_t hash, Visit&& visit) const {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(hash, mask); slots_[i].row != kFree; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.hash == hash && slot.row < kGone) visit(static_cast<std::size_t>(slot.row));
+    const Slot* slot = Find(hash);
+    if (slot == nullptr) return;
+    if (!Many(*slot)) {
+        visit(static_cast<std::size_t>(slot->row));
+        return;
+    }
+    for (const std::uint32_t row : many_[slot->row & ~kMany]) {
+        if (!visit(static_cast<std::size_t>(row))) return;
     }
 }
 
 void MemberIndex::RowMap::CloseGap(std::uint32_t row) {
     for (Slot& slot : slots_) {
-        if (slot.row > row && slot.row < kGone) --slot.row;
+        if (Live(slot) && !Many(slot) && slot.row > row) --slot.row;
+    }
+    for (std::vector<std::uint32_t>& rows : many_) {
+        for (std::uint32_t& r : rows) {
+            if (r > row) --r;
+        }
     }
 }
 
@@ -317,8 +381,9 @@ std::optional<std::size_t> MemberIndex::FirstRowOfSender(std::string_view screen
     const SenderKey sender(screen_name);
     std::optional<std::size_t> first;
     by_key_.ForEach(HashOf(key), [&](std::size_t row) {
-        if (row < from || row >= rows_.size() || (first && row >= *first)) return;
+        if (row < from || row >= rows_.size()) return true;
         if (sender.Matches(rows_[row])) first = row;
+        return !first;
     });
     return first;
 }
@@ -330,8 +395,8 @@ std::vector<std::size_t> MemberIndex::RowsOfSender(std::string_view screen_name)
     std::vector<std::size_t> rows;
     by_key_.ForEach(HashOf(key), [&](std::size_t row) {
         if (row < rows_.size() && sender.Matches(rows_[row])) rows.push_back(row);
+        return true;
     });
-    std::sort(rows.begin(), rows.end());
     // A row whose list names the key twice is filed twice.
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -341,8 +406,9 @@ std::optional<std::size_t> MemberIndex::RowByHandle(std::string_view handle) con
     const std::string wanted = LCase(handle);
     std::optional<std::size_t> first;
     by_handle_.ForEach(HashOf(wanted), [&](std::size_t row) {
-        if (row >= rows_.size() || (first && row >= *first)) return;
+        if (row >= rows_.size()) return true;
         if (EqualsNoCase(rows_[row][kHandle], handle)) first = row;
+        return !first;
     });
     return first;
 }

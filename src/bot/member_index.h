@@ -60,13 +60,15 @@ public:
     void ListReplaced(ListId list) override;
 
 private:
-    // Rows filed under a 32-bit hash: open addressing over one flat array, 8 bytes a
-    // filing, so a table of 100,000 members costs a few megabytes and no node per key.
+    // Rows filed under a 32-bit hash: open addressing over one flat array of 8-byte slots,
+    // one slot a hash, so a table of 100,000 members costs a few megabytes and no node per
+    // key. A hash that several rows share (a damaged file may give thousands one handle)
+    // keeps its rows in a list of its own, so filing and finding them stays linear.
     class RowMap {
     public:
         struct Filing {
             std::uint32_t hash;
-            std::uint32_t row;  // kFree or kGone in a slot where no row is filed
+            std::uint32_t row;
         };
 
         void Clear();
@@ -75,22 +77,37 @@ private:
         void Add(std::uint32_t hash, std::uint32_t row);
         // Removes one filing of row under hash, if there is one.
         void Remove(std::uint32_t hash, std::uint32_t row);
-        // Calls visit with every row filed under hash, in no particular order.
+        // Calls visit with every row filed under hash, in ascending order (a row filed twice
+        // comes twice), until visit returns false.
         template <typename Visit>
         void ForEach(std::uint32_t hash, Visit&& visit) const;
         // Every row after row moves up by one, as the table's rows do when row is erased.
         void CloseGap(std::uint32_t row);
 
     private:
-        using Slot = Filing;
+        // A slot's row: a row number; kMany and the position of the hash's rows in many_;
+        // or kFree or kGone where no hash is filed.
+        struct Slot {
+            std::uint32_t hash;
+            std::uint32_t row;
+        };
         static constexpr std::uint32_t kFree = 0xFFFFFFFF;
         static constexpr std::uint32_t kGone = 0xFFFFFFFE;
+        static constexpr std::uint32_t kMany = 0x80000000;
+        static bool Live(const Slot& slot) { return slot.row < kGone; }
+        static bool Many(const Slot& slot) { return Live(slot) && (slot.row & kMany) != 0; }
 
-        void Grow(std::size_t filings);
-        // Puts a filing in the first free or gone slot of its run; true when it was free.
-        bool Place(std::uint32_t hash, std::uint32_t row);
+        void Grow(std::size_t hashes);
+        // Files row under hash: in the hash's slot when it has one, else in the first free or
+        // gone slot of its run. The array must have room.
+        void Insert(std::uint32_t hash, std::uint32_t row);
+        // Returns the live slot of hash, or nullptr.
+        const Slot* Find(std::uint32_t hash) const;
+        Slot* Find(std::uint32_t hash);
 
         std::vector<Slot> slots_;
+        std::vector<std::vector<std::uint32_t>> many_;  // rows in ascending order
+        std::vector<std::uint32_t> spare_;              // positions of many_ not in use
         std::size_t live_ = 0;
         std::size_t taken_ = 0;  // live and gone
     };
