@@ -5,6 +5,7 @@
 // back from its standard output; /tick, /untick, /save, /help and /quit are the console's
 // own and run once the bot has handled everything said before them.
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "app/console.h"
+#include "app/console_input.h"
 #include "app/exit_codes.h"
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
@@ -199,7 +201,7 @@ public:
 
     // The console command waiting to run, if any; ended tells whether the input has ended
     // with nothing left to run.
-    std::optional<std::string> TakeCommand(bool& ended) {
+    std::optional<ConsoleInput> TakeCommand(bool& ended) {
         const std::lock_guard lock(shared_->mutex);
         ended = shared_->ended && !shared_->command;
         return shared_->command;
@@ -218,7 +220,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         ClientChild* client = nullptr;  // none once the console is done
-        std::optional<std::string> command;
+        std::optional<ConsoleInput> command;
         bool ended = false;
     };
 
@@ -250,17 +252,25 @@ private:
 
     // Sends line on or hands it to the main thread; false once the console is done.
     static bool Route(Shared& shared, std::string line) {
+        using Kind = ConsoleInput::Kind;
         std::replace(line.begin(), line.end(), '\0', ' ');
         std::unique_lock lock(shared.mutex);
         if (shared.client == nullptr) return false;
-        if (line.empty()) return true;
-        const std::string command = line.substr(0, line.find(' '));
-        if (line[0] != '/' || StartsWith(line, "//") || command == "/as" || command == "/enter" ||
-            command == "/leave") {
-            shared.client->Send(line);
-            return true;
+        ConsoleInput in = ParseConsoleInput(line);
+        switch (in.kind) {
+            case Kind::kNothing:
+                return true;
+            case Kind::kSay:
+            case Kind::kAs:
+            case Kind::kEnter:
+            case Kind::kLeave:
+                // The room's people are the client's.
+                shared.client->Send(line);
+                return true;
+            default:
+                break;
         }
-        shared.command = line;
+        shared.command = std::move(in);
         shared.changed.wait(lock, [&] { return !shared.command || shared.client == nullptr; });
         return shared.client != nullptr;
     }
@@ -269,31 +279,25 @@ private:
 };
 
 // Runs a console command; returns false when the console is to end.
-bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
-    const std::size_t blank = line.find(' ');
-    const std::string command = line.substr(0, blank);
-    const std::string argument =
-        blank == std::string::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
-    if (command == "/tick" || command == "/untick") {
-        int n = 0;
-        const auto [end, error] =
-            std::from_chars(argument.data(), argument.data() + argument.size(), n);
-        if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
-            n < 1 || n > kSwitchCount) {
-            feedback << "refused: " << command << " needs a switch number from 1 to "
+bool RunCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
+    using Kind = ConsoleInput::Kind;
+    if (in.kind == Kind::kTick || in.kind == Kind::kUntick) {
+        if (in.number == 0) {
+            feedback << "refused: " << in.word << " needs a switch number from 1 to "
                      << kSwitchCount << "\n";
         } else {
-            const bool tick = command == "/tick";
-            bot.state().SetCheck(n, tick);
-            feedback << "switch " << n << " (" << kSwitches[static_cast<std::size_t>(n)].caption
-                     << ") " << (tick ? "ticked" : "unticked") << "\n";
+            const bool tick = in.kind == Kind::kTick;
+            bot.state().SetCheck(in.number, tick);
+            feedback << "switch " << in.number << " ("
+                     << kSwitches[static_cast<std::size_t>(in.number)].caption << ") "
+                     << (tick ? "ticked" : "unticked") << "\n";
         }
-    } else if (command == "/save" || command == "/quit" || command == "/help") {
-        if (!argument.empty()) {
-            feedback << "refused: " << command << " takes nothing after it\n";
-        } else if (command == "/quit") {
+    } else if (in.kind == Kind::kSave || in.kind == Kind::kQuit || in.kind == Kind::kHelp) {
+        if (!in.text.empty()) {
+            feedback << "refused: " << in.word << " takes nothing after it\n";
+        } else if (in.kind == Kind::kQuit) {
             return false;
-        } else if (command == "/help") {
+        } else if (in.kind == Kind::kHelp) {
             feedback << kHelp;
         } else if (bot.Save()) {
             feedback << "saved Records.txt, banned.txt and quotes.txt in "
@@ -302,7 +306,7 @@ bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
             feedback << "the save failed; the reason is in the log\n";
         }
     } else {
-        feedback << "refused: unknown command " << command
+        feedback << "refused: unknown command " << in.word
                  << " (/help lists them; //TEXT says /TEXT)\n";
     }
     feedback.flush();
@@ -387,7 +391,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         desk.Pump();
         if (StopRequested()) break;
         bool ended = false;
-        const std::optional<std::string> command = input.TakeCommand(ended);
+        const std::optional<ConsoleInput> command = input.TakeCommand(ended);
         if (ended) {
             settle();
             break;
