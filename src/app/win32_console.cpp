@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,18 +22,12 @@
 #include "app/console.h"
 #include "app/console_input.h"
 #include "app/exit_codes.h"
-#include "app/logged_fetcher.h"
-#include "app/logger.h"
 #include "app/options.h"
+#include "app/session.h"
 #include "app/stop_signals.h"
 #include "bot/file_io.h"
-#include "bot/settings.h"
 #include "chat/bot.h"
-#include "common/clock.h"
 #include "common/text.h"
-#include "desktop/chat_view.h"
-#include "desktop/win32_desktop.h"
-#include "web/win32_page_fetch.h"
 #include "win32_form/wide_text.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -49,6 +44,7 @@ namespace {
 
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
+constexpr double kForever = 1e12;
 // The client's answer to "/sync N" on its standard output.
 constexpr std::string_view kSyncMark = "\x01sync ";
 
@@ -318,77 +314,47 @@ bool RunCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
 int RunConsole(const Options& options, int /*input: standard input*/, std::ostream& out,
                std::ostream& log) {
     InstallStopSignals();
-    SystemClock clock;
-    Logger logger(log, Logger::StyleFor(log), options.verbose, clock);
-    Settings settings;
-    if (const auto problems = LoadSettings(options, settings); !problems.empty()) {
-        for (const std::string& problem : problems) logger.Write(LogLevel::kError, problem);
-        return kExitUsage;
-    }
-    if (!options.irc.empty() || options.sample_pages) {
-        logger.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
-        return kExitUsage;
-    }
-    ClientChild client(options, out);
-    if (!client.started()) {
-        logger.Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+    // Made once the settings are read; ".exit" lets it end first.
+    std::unique_ptr<ClientChild> client;
+    Session session(options, log, [&out, &client] {
+        // ".exit" from the bot's own account: at once, no shut-down sequence; the client
+        // ends with its input, and what it has shown still reaches the output.
+        if (client) client->Finish();
+        out.flush();
+        std::_Exit(kExitOk);
+    });
+    if (!session.ok()) return kExitUsage;
+    client = std::make_unique<ClientChild>(options, out);
+    if (!client->started()) {
+        session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
         return kExitDataRefused;
     }
-    desktop::Win32Desktop desk;
-    WinHttpFetcher web;
-    LoggedFetcher fetcher(web, logger);
-    std::mt19937_64 generator(std::random_device{}());
-    Bot bot(desk,
-            BotServices{clock, settings, fetcher,
-                        [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
-                        [&out, &client] {
-                            // ".exit" from the bot's own account: at once, no shut-down
-                            // sequence; the client ends with its input, and what it has
-                            // shown still reaches the output.
-                            client.Finish();
-                            out.flush();
-                            std::_Exit(kExitOk);
-                        },
-                        logger.Callback()},
-            options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
-    bot.state().SetChecks(settings.TickedSwitches());
-    // A stop request reaches the bot even while it waits inside a reply.
-    const desktop::TimerId stop_timer = desk.SetTimer([&] {
-        if (StopRequested()) bot.RequestStop();
-    });
-
+    Bot& bot = session.bot();
+    BotHost& host = session.host();
     const auto pump_until = [&](const std::function<bool()>& done) {
-        while (!done() && !StopRequested()) {
-            desk.Pump();
-            Sleep(5);
-        }
-    };
-    // The room window is whole once its transcript view is there: the client makes it last.
-    const auto room_ready = [&] {
-        const Hwnd room = bot.aol().FindChatRoom();
-        return room != 0 && desk.FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
+        session.PumpUntil([&] { return done() || StopRequested(); }, kForever);
     };
     const auto started = std::chrono::steady_clock::now();
     pump_until([&] {
-        return room_ready() || !client.running() ||
+        return session.InRoom() || !client->running() ||
                std::chrono::steady_clock::now() - started > kClientStart;
     });
-    if (!room_ready()) {
-        desk.KillTimer(stop_timer);
+    if (!session.InRoom()) {
         if (StopRequested()) return kExitOk;
-        logger.Write(LogLevel::kError, "winclient.exe did not open its room window");
+        session.log().Write(LogLevel::kError, "winclient.exe did not open its room window");
         return kExitDataRefused;
     }
     if (!bot.StartUp()) return kExitDataRefused;
     // Waits until the client has shown every line sent to it and the bot has handled them.
     const auto settle = [&] {
-        const std::uint64_t sync = client.RequestSync();
-        pump_until([&] { return client.Synced(sync) && bot.Idle(); });
+        const std::uint64_t sync = client->RequestSync();
+        pump_until([&] { return client->Synced(sync) && bot.Idle(); });
     };
 
-    InputRouter input(client);
+    InputRouter input(*client);
     for (;;) {
-        desk.Pump();
+        host.desktop().Pump();
+        host.RunPosted();
         if (StopRequested()) break;
         bool ended = false;
         const std::optional<ConsoleInput> command = input.TakeCommand(ended);
@@ -408,8 +374,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     if (StopRequested()) bot.RequestStop();
     const bool saved = bot.ShutDown();
     pump_until([&] { return bot.Idle(); });
-    desk.KillTimer(stop_timer);
-    client.Finish();
+    client->Finish();
     out.flush();
     return saved ? kExitOk : kExitDataRefused;
 }
