@@ -20,7 +20,7 @@
 #include "allocation_count.h"
 #include "bot/data_files.h"
 #include "client/local_room.h"
-#include "rig/bot_rig.h"
+#include "rig/bot_host.h"
 #include "support/fake_clock.h"
 
 namespace infobot {
@@ -63,17 +63,15 @@ struct TempDir {
 
 struct Rig {
     test_support::FakeClock clock;
-    Settings settings;
     NoPages pages;
-    BotRig wired;
+    BotHost wired;
     Bot& bot = wired.bot();
     client::LocalRoom& room = *wired.local_room();
 
     explicit Rig(int members, const fs::path& data_dir = {})
-        : wired(std::make_unique<client::LocalRoom>(),
-                BotServices{clock, settings, pages, [] { return 0.5; }, [] {},
-                            [](std::string_view) {}},
-                BotRigOptions{.data_dir = data_dir, .pace = 0}) {
+        : wired(Settings{}, std::make_unique<client::LocalRoom>(),
+                HostServices{clock, pages, [] { return 0.5; }, [] {}, [](std::string_view) {}},
+                BotHostOptions{.data_dir = data_dir, .pace = 0}) {
         if (data_dir.empty()) {
             for (int i = 0; i < members; ++i) bot.state().lst.Append(Member(i));
             for (int i = 0; i < members / 10; ++i)

@@ -8,7 +8,7 @@
 
 #include "client/local_room.h"
 #include "common/text.h"
-#include "rig/bot_rig.h"
+#include "rig/bot_host.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -22,12 +22,11 @@ public:
 
 struct Rig {
     test_support::FakeClock clock;
-    Settings settings;
     CannedPages pages;
-    BotRig wired{std::make_unique<client::LocalRoom>(),
-                 BotServices{clock, settings, pages, [] { return 0.999999; }, [] {},
-                             [](std::string_view) {}},
-                 BotRigOptions{.pace = 0}};
+    BotHost wired{
+        Settings{}, std::make_unique<client::LocalRoom>(),
+        HostServices{clock, pages, [] { return 0.999999; }, [] {}, [](std::string_view) {}},
+        BotHostOptions{.pace = 0}};
     Bot& bot = wired.bot();
 
     Rig() { bot.StartUp(); }

@@ -46,21 +46,28 @@ file(COPY ${INFOBOT_JSON_INCLUDE}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-
 target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-headers)
 
 # The chat client the bot is tested beside.
-add_executable(winclient winclient/win_client.cpp)
+add_executable(winclient winclient/win_client.cpp app/console_input.cpp)
 target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings)
 
 infobot_windows_library(infobot_chat chat)
 target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_common infobot_aol infobot_web)
 
-# The bot's window Form1, made of the system's own controls.
+# The host: the bot wired to its settings and the real desktop.
+infobot_windows_library(infobot_rig rig)
+target_link_libraries(infobot_rig PUBLIC infobot_chat infobot_client)
+
+# Form1 without a toolkit, and the bot's window Form1 made of the system's own controls.
+infobot_windows_library(infobot_form1 form1)
+target_link_libraries(infobot_form1 PUBLIC infobot_bot PRIVATE infobot_common)
 infobot_windows_library(infobot_win32_form win32_form)
-target_link_libraries(infobot_win32_form PUBLIC infobot_bot PRIVATE comctl32 gdi32)
+target_link_libraries(infobot_win32_form PUBLIC infobot_bot infobot_form1 PRIVATE comctl32 gdi32)
 
 # infobot.exe: Form1 or the console, beside winclient.exe (no IRC room or sample pages here).
 add_executable(infobot
-    app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/win32_console.cpp
-    app/win32_stop_signals.cpp app/win32_window.cpp client/irc_url.cpp)
+    app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/console_input.cpp
+    app/win32_console.cpp app/win32_session.cpp app/win32_stop_signals.cpp app/win32_window.cpp
+    client/irc_url.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(infobot PRIVATE infobot_chat infobot_client infobot_common infobot_win32_form
-                      infobot_warnings shell32)
+target_link_libraries(infobot PRIVATE infobot_rig infobot_chat infobot_client infobot_common
+                      infobot_win32_form infobot_warnings shell32)
 add_dependencies(infobot winclient)

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "app/console_input.h"
 #include "app/exit_codes.h"
 #include "app/session.h"
 #include "app/stop_signals.h"
@@ -100,30 +100,34 @@ public:
 
     // Runs one line; returns false when the console is to end.
     bool Run(const std::string& line) {
-        if (line.empty()) return true;
-        if (StartsWith(line, "//")) {
-            Say(line.substr(1));
-            return true;
-        }
-        if (line[0] != '/') {
-            Say(line);
-            return true;
-        }
-        const std::size_t blank = line.find(' ');
-        const std::string command = line.substr(0, blank);
-        const std::string argument =
-            blank == std::string::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
-        if (command == "/as" || command == "/enter" || command == "/leave") {
-            Person(command, argument);
-        } else if (command == "/tick" || command == "/untick") {
-            Switch(command, argument);
-        } else if (command == "/save" || command == "/quit" || command == "/help") {
-            if (!argument.empty()) return Refuse(command + " takes nothing after it");
-            if (command == "/quit") return false;
-            if (command == "/help") feedback_ << kHelp;
-            if (command == "/save") Save();
-        } else {
-            Refuse("unknown command " + command + " (/help lists them; //TEXT says /TEXT)");
+        using Kind = ConsoleInput::Kind;
+        const ConsoleInput in = ParseConsoleInput(line);
+        switch (in.kind) {
+            case Kind::kNothing:
+                return true;
+            case Kind::kSay:
+                Say(in.text);
+                return true;
+            case Kind::kAs:
+            case Kind::kEnter:
+            case Kind::kLeave:
+                Person(in);
+                break;
+            case Kind::kTick:
+            case Kind::kUntick:
+                Switch(in);
+                break;
+            case Kind::kSave:
+            case Kind::kQuit:
+            case Kind::kHelp:
+                if (!in.text.empty()) return Refuse(in.word + " takes nothing after it");
+                if (in.kind == Kind::kQuit) return false;
+                if (in.kind == Kind::kHelp) feedback_ << kHelp;
+                if (in.kind == Kind::kSave) Save();
+                break;
+            case Kind::kUnknown:
+                Refuse("unknown command " + in.word + " (/help lists them; //TEXT says /TEXT)");
+                break;
         }
         feedback_.flush();
         return true;
@@ -139,35 +143,32 @@ private:
         }
     }
 
-    void Person(const std::string& command, const std::string& name) {
+    void Person(const ConsoleInput& in) {
         if (local_ == nullptr) {
-            Refuse(command +
+            Refuse(in.word +
                    " plays a person of the local room; here the console speaks "
                    "from the bot's own account");
-        } else if (name.empty()) {
-            Refuse(command + " needs a screen name");
-        } else if (command == "/as") {
-            speaker_ = name;
-        } else if (command == "/enter") {
-            local_->Enter(name);
+        } else if (in.text.empty()) {
+            Refuse(in.word + " needs a screen name");
+        } else if (in.kind == ConsoleInput::Kind::kAs) {
+            speaker_ = in.text;
+        } else if (in.kind == ConsoleInput::Kind::kEnter) {
+            local_->Enter(in.text);
         } else {
-            local_->Leave(name);
+            local_->Leave(in.text);
         }
     }
 
-    void Switch(const std::string& command, const std::string& argument) {
-        int n = 0;
-        const auto [end, error] =
-            std::from_chars(argument.data(), argument.data() + argument.size(), n);
-        if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
-            n < 1 || n > kSwitchCount) {
-            Refuse(command + " needs a switch number from 1 to " + std::to_string(kSwitchCount));
+    void Switch(const ConsoleInput& in) {
+        if (in.number == 0) {
+            Refuse(in.word + " needs a switch number from 1 to " + std::to_string(kSwitchCount));
             return;
         }
-        const bool tick = command == "/tick";
-        session_.bot().state().SetCheck(n, tick);
-        feedback_ << "switch " << n << " (" << kSwitches[static_cast<std::size_t>(n)].caption
-                  << ") " << (tick ? "ticked" : "unticked") << "\n";
+        const bool tick = in.kind == ConsoleInput::Kind::kTick;
+        session_.bot().state().SetCheck(in.number, tick);
+        feedback_ << "switch " << in.number << " ("
+                  << kSwitches[static_cast<std::size_t>(in.number)].caption << ") "
+                  << (tick ? "ticked" : "unticked") << "\n";
     }
 
     void Save() {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         std::cerr << "infobot: " << problems.front() << "\n";
         return 2;
     }
+    options.settings = std::move(settings);
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
 #ifndef _WIN32
     if (options.headless) return infobot::RunHeadless(options);

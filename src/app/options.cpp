@@ -197,4 +197,12 @@ std::vector<std::string> LoadSettings(const Options& options, Settings& settings
     return problems;
 }
 
+std::vector<std::string> SettingsOf(const Options& options, Settings& settings) {
+    if (options.settings) {
+        settings = *options.settings;
+        return {};
+    }
+    return LoadSettings(options, settings);
+}
+
 }  // namespace infobot

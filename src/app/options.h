@@ -27,6 +27,8 @@ struct Options {
     int pace = 1;
     std::optional<std::filesystem::path> config;  // default: infobot.ini in the data folder
     std::vector<std::string> assignments;         // --set KEY=VALUE, in order
+    // The settings, once main has read them (LoadSettings), so that they are read once.
+    std::optional<Settings> settings;
 };
 
 // Reads argv into options; returns an error message, or an empty string when all is well.
@@ -52,5 +54,9 @@ std::filesystem::path ProgramFolder();
 // found, one a line, each naming the file and line or the --set, and the key. A missing
 // infobot.ini in the data folder is no mistake; a missing --config file is.
 std::vector<std::string> LoadSettings(const Options& options, Settings& settings);
+
+// The settings of options: those main has read, else read now (a face run by a test);
+// returns the mistakes found.
+std::vector<std::string> SettingsOf(const Options& options, Settings& settings);
 
 }  // namespace infobot

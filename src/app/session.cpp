@@ -17,27 +17,26 @@ constexpr double kStopFlushSeconds = 3;
 
 Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
     : log_(log, Logger::StyleFor(log), options.verbose, clock_),
-      fetcher_(curl_, log_),
+      fetcher_(web_, log_),
       generator_(std::random_device{}()) {
-    const std::vector<std::string> problems = LoadSettings(options, settings_);
+    Settings settings;
+    const std::vector<std::string> problems = SettingsOf(options, settings);
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
     if (!problems.empty()) return;
-    if (options.sample_pages) sample_pages_ = SamplePages::Start(settings_, log_.Callback());
-    auto service = MakeRoomService(options, settings_, log_.Callback());
+    if (options.sample_pages) sample_pages_ = SamplePages::Start(settings, log_.Callback());
+    auto service = MakeRoomService(options, settings, log_.Callback());
     if (!service) return;
-    BotServices services{
-        clock_,
-        settings_,
-        fetcher_,
+    HostServices services{
+        clock_, fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
-        std::move(end_program),
-        log_.Callback()};
-    rig_ = std::make_unique<BotRig>(
-        std::move(service), std::move(services),
-        BotRigOptions{options.screen_name,
-                      options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace});
+        std::move(end_program), log_.Callback()};
+    host_ = std::make_unique<BotHost>(
+        std::move(settings), std::move(service), std::move(services),
+        BotHostOptions{options.screen_name,
+                       options.data_dir.empty() ? ProgramFolder() : options.data_dir,
+                       options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
-    bot().state().SetChecks(settings_.TickedSwitches());
+    bot().state().SetChecks(this->settings().TickedSwitches());
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop().SetTimer([this] {
         if (!StopRequested()) return;
@@ -61,6 +60,8 @@ bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
+bool Session::InRoom() { return client().chat_window() != 0; }
+
 void Session::SignOff() {
     // The last words and the sign-off must reach the server before the socket closes.
     const auto sent = [this] { return !room().HasPendingOutput(); };
@@ -75,6 +76,6 @@ void Session::SignOff() {
     }
 }
 
-void Session::Settle() { rig_->Settle(); }
+void Session::Settle() { host_->Settle(); }
 
 }  // namespace infobot

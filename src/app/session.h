@@ -1,8 +1,10 @@
 #pragma once
 
 // Everything one run of the program wires together, whatever its face (console, window,
-// headless): settings, the clock, the web and the log, and the bot on the simulated client
-// in the room the options name (a BotRig).
+// headless) and platform: the settings (read here, once), the clock, the web and the log,
+// and the bot's host. On Linux the host puts the bot on the simulated client in the room the
+// options name; on Windows on the real desktop, beside the test client of another process
+// (win32_session.cpp).
 
 #include <functional>
 #include <memory>
@@ -12,16 +14,19 @@
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
 #include "app/options.h"
-#include "app/sample_pages.h"
 #include "bot/settings.h"
 #include "chat/bot.h"
+#include "common/clock.h"
+#include "rig/bot_host.h"
+#ifdef _WIN32
+#include "web/win32_page_fetch.h"
+#else
+#include "app/sample_pages.h"
 #include "client/local_room.h"
 #include "client/room_service.h"
 #include "client/sim_client.h"
-#include "common/clock.h"
-#include "desktop/sim_desktop.h"
-#include "rig/bot_rig.h"
 #include "web/get_page.h"
+#endif
 
 namespace infobot {
 
@@ -35,38 +40,44 @@ public:
 
     // False when the settings have a mistake or the room service could not be made (the
     // reason is in the log).
-    bool ok() const { return rig_ != nullptr; }
+    bool ok() const { return host_ != nullptr; }
 
     // Pumps events until every line the room has shown is handled.
     void Settle();
-    // Pumps events, sleeping on the room in between, until done() holds or seconds pass;
-    // returns done().
+    // Pumps events, sleeping in between, until done() holds or seconds pass; returns done().
     bool PumpUntil(const std::function<bool()>& done, double seconds);
     // Whether the client is in its chat room (where the bot's words can be typed).
-    bool InRoom() { return client().chat_window() != 0; }
-    // Lets the lines still waiting reach the room and signs off from the service. After a
-    // stop signal the wait is short: the process must end in a bounded time.
-    void SignOff();
+    bool InRoom();
     // The operator's log.
     Logger& log() { return log_; }
 
-    Settings& settings() { return settings_; }
-    desktop::SimDesktop& desktop() { return rig_->desktop(); }
-    client::RoomService& room() { return rig_->room(); }
+    BotHost& host() { return *host_; }
+    Settings& settings() { return host_->settings(); }
+    desktop::Desktop& desktop() { return host_->desktop(); }
+    Bot& bot() { return host_->bot(); }
+
+#ifndef _WIN32
+    // Lets the lines still waiting reach the room and signs off from the service. After a
+    // stop signal the wait is short: the process must end in a bounded time.
+    void SignOff();
+    client::RoomService& room() { return *host_->room(); }
     // The local room, or nullptr when the client is on another service.
-    client::LocalRoom* local_room() { return rig_->local_room(); }
-    client::SimClient& client() { return rig_->client(); }
-    Bot& bot() { return rig_->bot(); }
+    client::LocalRoom* local_room() { return host_->local_room(); }
+    client::SimClient& client() { return host_->client(); }
+#endif
 
 private:
     SystemClock clock_;
     Logger log_;
-    Settings settings_;
+#ifdef _WIN32
+    WinHttpFetcher web_;
+#else
     std::unique_ptr<SamplePages> sample_pages_;
-    CurlFetcher curl_;
+    CurlFetcher web_;
+#endif
     LoggedFetcher fetcher_;
     std::mt19937_64 generator_;
-    std::unique_ptr<BotRig> rig_;
+    std::unique_ptr<BotHost> host_;
     desktop::TimerId stop_timer_ = 0;
 };
 

@@ -5,32 +5,29 @@
 // back from its standard output; /tick, /untick, /save, /help and /quit are the console's
 // own and run once the bot has handled everything said before them.
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "app/console.h"
+#include "app/console_input.h"
 #include "app/exit_codes.h"
-#include "app/logged_fetcher.h"
-#include "app/logger.h"
 #include "app/options.h"
+#include "app/session.h"
 #include "app/stop_signals.h"
 #include "bot/file_io.h"
-#include "bot/settings.h"
 #include "chat/bot.h"
-#include "common/clock.h"
 #include "common/text.h"
-#include "desktop/chat_view.h"
-#include "desktop/win32_desktop.h"
-#include "web/win32_page_fetch.h"
 #include "win32_form/wide_text.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -47,6 +44,7 @@ namespace {
 
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
+constexpr double kForever = 1e12;
 // The client's answer to "/sync N" on its standard output.
 constexpr std::string_view kSyncMark = "\x01sync ";
 
@@ -199,7 +197,7 @@ public:
 
     // The console command waiting to run, if any; ended tells whether the input has ended
     // with nothing left to run.
-    std::optional<std::string> TakeCommand(bool& ended) {
+    std::optional<ConsoleInput> TakeCommand(bool& ended) {
         const std::lock_guard lock(shared_->mutex);
         ended = shared_->ended && !shared_->command;
         return shared_->command;
@@ -218,7 +216,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         ClientChild* client = nullptr;  // none once the console is done
-        std::optional<std::string> command;
+        std::optional<ConsoleInput> command;
         bool ended = false;
     };
 
@@ -250,17 +248,25 @@ private:
 
     // Sends line on or hands it to the main thread; false once the console is done.
     static bool Route(Shared& shared, std::string line) {
+        using Kind = ConsoleInput::Kind;
         std::replace(line.begin(), line.end(), '\0', ' ');
         std::unique_lock lock(shared.mutex);
         if (shared.client == nullptr) return false;
-        if (line.empty()) return true;
-        const std::string command = line.substr(0, line.find(' '));
-        if (line[0] != '/' || StartsWith(line, "//") || command == "/as" || command == "/enter" ||
-            command == "/leave") {
-            shared.client->Send(line);
-            return true;
+        ConsoleInput in = ParseConsoleInput(line);
+        switch (in.kind) {
+            case Kind::kNothing:
+                return true;
+            case Kind::kSay:
+            case Kind::kAs:
+            case Kind::kEnter:
+            case Kind::kLeave:
+                // The room's people are the client's.
+                shared.client->Send(line);
+                return true;
+            default:
+                break;
         }
-        shared.command = line;
+        shared.command = std::move(in);
         shared.changed.wait(lock, [&] { return !shared.command || shared.client == nullptr; });
         return shared.client != nullptr;
     }
@@ -269,31 +275,25 @@ private:
 };
 
 // Runs a console command; returns false when the console is to end.
-bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
-    const std::size_t blank = line.find(' ');
-    const std::string command = line.substr(0, blank);
-    const std::string argument =
-        blank == std::string::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
-    if (command == "/tick" || command == "/untick") {
-        int n = 0;
-        const auto [end, error] =
-            std::from_chars(argument.data(), argument.data() + argument.size(), n);
-        if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
-            n < 1 || n > kSwitchCount) {
-            feedback << "refused: " << command << " needs a switch number from 1 to "
+bool RunCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
+    using Kind = ConsoleInput::Kind;
+    if (in.kind == Kind::kTick || in.kind == Kind::kUntick) {
+        if (in.number == 0) {
+            feedback << "refused: " << in.word << " needs a switch number from 1 to "
                      << kSwitchCount << "\n";
         } else {
-            const bool tick = command == "/tick";
-            bot.state().SetCheck(n, tick);
-            feedback << "switch " << n << " (" << kSwitches[static_cast<std::size_t>(n)].caption
-                     << ") " << (tick ? "ticked" : "unticked") << "\n";
+            const bool tick = in.kind == Kind::kTick;
+            bot.state().SetCheck(in.number, tick);
+            feedback << "switch " << in.number << " ("
+                     << kSwitches[static_cast<std::size_t>(in.number)].caption << ") "
+                     << (tick ? "ticked" : "unticked") << "\n";
         }
-    } else if (command == "/save" || command == "/quit" || command == "/help") {
-        if (!argument.empty()) {
-            feedback << "refused: " << command << " takes nothing after it\n";
-        } else if (command == "/quit") {
+    } else if (in.kind == Kind::kSave || in.kind == Kind::kQuit || in.kind == Kind::kHelp) {
+        if (!in.text.empty()) {
+            feedback << "refused: " << in.word << " takes nothing after it\n";
+        } else if (in.kind == Kind::kQuit) {
             return false;
-        } else if (command == "/help") {
+        } else if (in.kind == Kind::kHelp) {
             feedback << kHelp;
         } else if (bot.Save()) {
             feedback << "saved Records.txt, banned.txt and quotes.txt in "
@@ -302,7 +302,7 @@ bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
             feedback << "the save failed; the reason is in the log\n";
         }
     } else {
-        feedback << "refused: unknown command " << command
+        feedback << "refused: unknown command " << in.word
                  << " (/help lists them; //TEXT says /TEXT)\n";
     }
     feedback.flush();
@@ -314,80 +314,50 @@ bool RunCommand(const std::string& line, Bot& bot, std::ostream& feedback) {
 int RunConsole(const Options& options, int /*input: standard input*/, std::ostream& out,
                std::ostream& log) {
     InstallStopSignals();
-    SystemClock clock;
-    Logger logger(log, Logger::StyleFor(log), options.verbose, clock);
-    Settings settings;
-    if (const auto problems = LoadSettings(options, settings); !problems.empty()) {
-        for (const std::string& problem : problems) logger.Write(LogLevel::kError, problem);
-        return kExitUsage;
-    }
-    if (!options.irc.empty() || options.sample_pages) {
-        logger.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
-        return kExitUsage;
-    }
-    ClientChild client(options, out);
-    if (!client.started()) {
-        logger.Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+    // Made once the settings are read; ".exit" lets it end first.
+    std::unique_ptr<ClientChild> client;
+    Session session(options, log, [&out, &client] {
+        // ".exit" from the bot's own account: at once, no shut-down sequence; the client
+        // ends with its input, and what it has shown still reaches the output.
+        if (client) client->Finish();
+        out.flush();
+        std::_Exit(kExitOk);
+    });
+    if (!session.ok()) return kExitUsage;
+    client = std::make_unique<ClientChild>(options, out);
+    if (!client->started()) {
+        session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
         return kExitDataRefused;
     }
-    desktop::Win32Desktop desk;
-    WinHttpFetcher web;
-    LoggedFetcher fetcher(web, logger);
-    std::mt19937_64 generator(std::random_device{}());
-    Bot bot(desk,
-            BotServices{clock, settings, fetcher,
-                        [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
-                        [&out, &client] {
-                            // ".exit" from the bot's own account: at once, no shut-down
-                            // sequence; the client ends with its input, and what it has
-                            // shown still reaches the output.
-                            client.Finish();
-                            out.flush();
-                            std::_Exit(kExitOk);
-                        },
-                        logger.Callback()},
-            options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
-    bot.state().SetChecks(settings.TickedSwitches());
-    // A stop request reaches the bot even while it waits inside a reply.
-    const desktop::TimerId stop_timer = desk.SetTimer([&] {
-        if (StopRequested()) bot.RequestStop();
-    });
-
+    Bot& bot = session.bot();
+    BotHost& host = session.host();
     const auto pump_until = [&](const std::function<bool()>& done) {
-        while (!done() && !StopRequested()) {
-            desk.Pump();
-            Sleep(5);
-        }
-    };
-    // The room window is whole once its transcript view is there: the client makes it last.
-    const auto room_ready = [&] {
-        const Hwnd room = bot.aol().FindChatRoom();
-        return room != 0 && desk.FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
+        session.PumpUntil([&] { return done() || StopRequested(); }, kForever);
     };
     const auto started = std::chrono::steady_clock::now();
     pump_until([&] {
-        return room_ready() || !client.running() ||
+        return session.InRoom() || !client->running() ||
                std::chrono::steady_clock::now() - started > kClientStart;
     });
-    if (!room_ready()) {
-        desk.KillTimer(stop_timer);
+    if (!session.InRoom()) {
         if (StopRequested()) return kExitOk;
-        logger.Write(LogLevel::kError, "winclient.exe did not open its room window");
+        session.log().Write(LogLevel::kError, "winclient.exe did not open its room window");
         return kExitDataRefused;
     }
     if (!bot.StartUp()) return kExitDataRefused;
     // Waits until the client has shown every line sent to it and the bot has handled them.
     const auto settle = [&] {
-        const std::uint64_t sync = client.RequestSync();
-        pump_until([&] { return client.Synced(sync) && bot.Idle(); });
+        const std::uint64_t sync = client->RequestSync();
+        pump_until([&] { return client->Synced(sync) && bot.Idle(); });
     };
 
-    InputRouter input(client);
+    InputRouter input(*client);
     for (;;) {
-        desk.Pump();
+        host.desktop().Pump();
+        host.RunPosted();
         if (StopRequested()) break;
         bool ended = false;
-        const std::optional<std::string> command = input.TakeCommand(ended);
+        const std::optional<ConsoleInput> command = input.TakeCommand(ended);
         if (ended) {
             settle();
             break;
@@ -404,8 +374,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     if (StopRequested()) bot.RequestStop();
     const bool saved = bot.ShutDown();
     pump_until([&] { return bot.Idle(); });
-    desk.KillTimer(stop_timer);
-    client.Finish();
+    client->Finish();
     out.flush();
     return saved ? kExitOk : kExitDataRefused;
 }

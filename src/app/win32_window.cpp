@@ -5,24 +5,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
-#include <random>
 #include <string>
+#include <utility>
 
 #include "app/desktop_mode.h"
 #include "app/exit_codes.h"
-#include "app/logged_fetcher.h"
-#include "app/logger.h"
 #include "app/options.h"
+#include "app/session.h"
 #include "app/stop_signals.h"
-#include "bot/form1_model.h"
-#include "bot/settings.h"
 #include "chat/bot.h"
-#include "common/clock.h"
-#include "desktop/chat_view.h"
 #include "desktop/client_layout.h"
-#include "desktop/win32_desktop.h"
-#include "web/win32_page_fetch.h"
+#include "form1/form1_model.h"
 #include "win32_form/form1_window.h"
 #include "win32_form/wide_text.h"
 // The desktop interface has methods of these names.
@@ -34,6 +29,7 @@ namespace {
 
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
+constexpr double kForever = 1e12;
 
 // The test client as a child process sharing this program's standard handles, so a person
 // at the console plays the room's people through it. Ended with this program.
@@ -109,41 +105,25 @@ void PlaceBesideClient(win32::Form1Window& form, DWORD client_id) {
 
 int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
     InstallStopSignals();
-    SystemClock clock;
-    Logger logger(std::cerr, Logger::StyleFor(std::cerr), options.verbose, clock);
-    Settings settings;
-    if (const auto problems = LoadSettings(options, settings); !problems.empty()) {
-        for (const std::string& problem : problems) logger.Write(LogLevel::kError, problem);
-        return kExitUsage;
-    }
-    if (!options.irc.empty() || options.sample_pages) {
-        logger.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
-        return kExitUsage;
-    }
+    Session session(options, std::cerr, [] {
+        // ".exit" from the bot's own account: at once, no shut-down.
+        std::cerr.flush();
+        std::_Exit(kExitOk);
+    });
+    if (!session.ok()) return kExitUsage;
     Client client(options);
     if (!client.started()) {
-        logger.Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+        session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
         return kExitDataRefused;
     }
-    desktop::Win32Desktop desk;
-    WinHttpFetcher web;
-    LoggedFetcher fetcher(web, logger);
-    std::mt19937_64 generator(std::random_device{}());
-    Bot bot(desk,
-            BotServices{clock, settings, fetcher,
-                        [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); },
-                        [] {
-                            // ".exit" from the bot's own account: at once, no shut-down.
-                            std::cerr.flush();
-                            std::_Exit(kExitOk);
-                        },
-                        logger.Callback()},
-            options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
-    bot.state().SetChecks(settings.TickedSwitches());
+    BotHost& host = session.host();
+    Bot& bot = session.bot();
 
     win32::Form1Window form(bot.state());
     bool close_asked = false;
-    form.busy = [&bot] { return bot.intake().busy(); };
+    // A window event while the bot is inside a chat line runs once the line is done.
+    form.events.busy = [&bot] { return bot.intake().busy(); };
+    form.events.post = [&host](std::function<void()> task) { host.Post(std::move(task)); };
     form.on_save = [&bot] { bot.Save(); };
     form.on_edit = [&bot] { bot.CommitChanges(); };
     form.on_close = [&close_asked] { close_asked = true; };
@@ -152,37 +132,24 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
         SetWindowTextW(form.Text1, win32::Wide(bot.aol().Text1).c_str());
     };
     bot.intake().after_line = refresh;
-    // A stop request reaches the bot even while it waits inside a reply.
-    const desktop::TimerId stop_timer = desk.SetTimer([&] {
-        if (StopRequested()) bot.RequestStop();
-    });
     const auto pump_until = [&](const std::function<bool()>& done) {
-        while (!done() && !StopRequested()) {
-            desk.Pump();
-            Sleep(5);
-        }
+        session.PumpUntil([&] { return done() || StopRequested(); }, kForever);
     };
 
     // The window shows while the client opens its room; the bot starts once it is open.
     form.Show();
-    const auto room_ready = [&] {
-        const desktop::Hwnd room = bot.aol().FindChatRoom();
-        return room != 0 && desk.FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
-    };
     const auto started = std::chrono::steady_clock::now();
     pump_until([&] {
-        return room_ready() || close_asked || !client.running() ||
+        return session.InRoom() || close_asked || !client.running() ||
                std::chrono::steady_clock::now() - started > kClientStart;
     });
-    if (!room_ready()) {
-        desk.KillTimer(stop_timer);
+    if (!session.InRoom()) {
         bot.intake().after_line = nullptr;
         if (StopRequested() || close_asked) return kExitOk;
-        logger.Write(LogLevel::kError, "winclient.exe did not open its room window");
+        session.log().Write(LogLevel::kError, "winclient.exe did not open its room window");
         return kExitDataRefused;
     }
     if (!bot.StartUp()) {
-        desk.KillTimer(stop_timer);
         bot.intake().after_line = nullptr;
         MessageBoxW(form.hwnd(), win32::Wide("The bot cannot start: " + bot.last_error()).c_str(),
                     L"infobot", MB_ICONERROR | MB_OK);
@@ -192,13 +159,12 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
     refresh();
 
     pump_until([&] {
-        if (!bot.intake().busy()) form.RunDeferred();
+        host.RunPosted();
         return close_asked && !bot.intake().busy();
     });
     if (StopRequested()) bot.RequestStop();
     const bool saved = form1::Close([&] { form.Hide(); }, [&] { return bot.ShutDown(); });
     pump_until([&] { return bot.Idle(); });
-    desk.KillTimer(stop_timer);
     bot.intake().after_line = nullptr;
     if (!saved) {
         MessageBoxW(nullptr,

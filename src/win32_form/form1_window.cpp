@@ -237,20 +237,6 @@ void Form1Window::Refresh() {
     WidenColumns();
 }
 
-void Form1Window::RunDeferred() {
-    std::vector<std::function<void()>> actions;
-    actions.swap(deferred_);
-    for (auto& action : actions) Defer(std::move(action));
-}
-
-void Form1Window::Defer(std::function<void()> action) {
-    if (busy && busy()) {
-        deferred_.push_back(std::move(action));
-        return;
-    }
-    action();
-}
-
 void Form1Window::EditRecord(std::size_t row) {
     const bool edited = form1::EditRecord(
         state_.lst, row, [this](const form1::Question& question, const std::string& value) {
@@ -298,7 +284,7 @@ std::intptr_t Form1Window::OnMessage(unsigned message, std::uintptr_t wparam,
 
 void Form1Window::Command(int id, int code, Window control) {
     if (control == nullptr && id == static_cast<int>(kSaveCommand)) {
-        Defer([this] {
+        events.Run([this] {
             if (on_save) on_save();
             Refresh();
         });
@@ -354,7 +340,7 @@ void Form1Window::ListDoubleClick(SortedList& list, Window box) {
     if (selected == LB_ERR) return;
     const auto position = static_cast<std::size_t>(selected);
     if (position >= list.size()) return;
-    Defer([this, &list, position, text = list[position]] {
+    events.Run([this, &list, position, text = list[position]] {
         if (!form1::RemoveEntry(list, position, text)) return;
         if (on_edit) on_edit();
         Refresh();
@@ -367,7 +353,7 @@ void Form1Window::MemberDoubleClick() {
     if (selected < 0) return;
     const auto row = static_cast<std::size_t>(selected);
     if (row >= state_.lst.size()) return;
-    Defer([this, row, handle = state_.lst[row][kHandle], sns = state_.lst[row][kSNs]] {
+    events.Run([this, row, handle = state_.lst[row][kHandle], sns = state_.lst[row][kSNs]] {
         if (const auto at = form1::FindRowAgain(state_.lst.rows(), row, handle, sns))
             EditRecord(*at);
     });

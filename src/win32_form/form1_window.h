@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "bot/bot_state.h"
-#include "bot/form1_model.h"
 #include "bot/state_observer.h"
+#include "form1/event_gate.h"
+#include "form1/form1_model.h"
 
 struct HWND__;
 struct HMENU__;
@@ -42,8 +43,6 @@ public:
     // Shows the counters and the switches as they are now (the table and the lists follow
     // every change by themselves).
     void Refresh();
-    // Runs the window actions that waited while the bot was inside a chat line.
-    void RunDeferred();
 
     // The record editor for the row at position row (from 0), with the modal input boxes.
     void EditRecord(std::size_t row);
@@ -51,9 +50,8 @@ public:
     std::function<void()> on_save;   // "Save" was chosen
     std::function<void()> on_edit;   // a member row or a list entry was changed by hand
     std::function<void()> on_close;  // closing was asked for; unset: the window just closes
-    // True while the bot is in the middle of a chat line: actions that change the state
-    // wait until it is done, so a handler never sees rows vanish under it.
-    std::function<bool()> busy;
+    // Actions that change the state wait here while the bot is inside a chat line.
+    form1::EventGate events;
 
     Window hwnd() const { return form_; }
     int dpi() const { return dpi_; }
@@ -98,7 +96,6 @@ private:
     void Command(int id, int code, Window control);
     std::intptr_t Notify(void* header);
     void BackgroundPress(bool left, int x, int y);
-    void Defer(std::function<void()> action);
     void ListDoubleClick(SortedList& list, Window box);
     void MemberDoubleClick();
     void FillList(ListId list);
@@ -117,7 +114,6 @@ private:
     HFONT__* font_ = nullptr;
     int dpi_ = 96;
     form1::Layout layout_;
-    std::vector<std::function<void()>> deferred_;
     std::wstring cell_text_;  // the text handed to the list view for the cell it asked for
 };
 

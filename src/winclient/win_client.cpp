@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/console_input.h"
 #include "client/local_room.h"
 #include "common/text.h"
 #include "desktop/chat_view_record.h"
@@ -267,36 +268,49 @@ void WinClient::OnInput(const std::string& raw) {
     std::string bytes = raw;
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
     const std::string line = infobot::DecodeText(bytes);
-    const auto argument = [&](std::string_view command) -> std::optional<std::string> {
-        if (line == command) return std::string();
-        if (infobot::StartsWith(line, std::string(command) + " ")) {
-            return infobot::TrimBlanks(line.substr(command.size() + 1));
-        }
-        return std::nullopt;
-    };
-    if (const auto name = argument("/as")) {
-        if (!name->empty()) speaker_ = *name;
-    } else if (const auto entering = argument("/enter")) {
-        if (!entering->empty()) service_.Enter(*entering);
-    } else if (const auto leaving = argument("/leave")) {
-        if (!leaving->empty()) service_.Leave(*leaving);
-    } else if (const auto busy = argument("/busy")) {
-        // The window thread stops answering for that many seconds (at most 60), as a
-        // client busy with something else does.
-        const int seconds = std::clamp(std::atoi(busy->c_str()), 0, 60);
-        Sleep(static_cast<DWORD>(seconds) * 1000);
-    } else if (const auto sync = argument("/sync")) {
-        // The room shows a line as it is said, so everything before this is shown by now.
-        std::cout << "\x01sync " << *sync << "\n" << std::flush;
-    } else if (infobot::StartsWith(line, "//")) {
-        service_.SayAs(speaker_, line.substr(1));
-    } else if (line == "/quit") {
-        // Lines after it are not read.
-        closing_ = true;
-        DestroyWindow(frame_);
-    } else if (!line.empty()) {
-        service_.SayAs(speaker_, line);
+    using Kind = infobot::ConsoleInput::Kind;
+    const infobot::ConsoleInput in = infobot::ParseConsoleInput(line);
+    switch (in.kind) {
+        case Kind::kNothing:
+            return;
+        case Kind::kSay:
+            service_.SayAs(speaker_, in.text);
+            return;
+        case Kind::kAs:
+            if (!in.text.empty()) speaker_ = in.text;
+            return;
+        case Kind::kEnter:
+            if (!in.text.empty()) service_.Enter(in.text);
+            return;
+        case Kind::kLeave:
+            if (!in.text.empty()) service_.Leave(in.text);
+            return;
+        case Kind::kQuit:
+            if (line != "/quit") break;
+            // Lines after it are not read.
+            closing_ = true;
+            DestroyWindow(frame_);
+            return;
+        case Kind::kUnknown:
+            if (in.word == "/busy") {
+                // The window thread stops answering for that many seconds (at most 60), as a
+                // client busy with something else does.
+                const int seconds = std::clamp(std::atoi(in.text.c_str()), 0, 60);
+                Sleep(static_cast<DWORD>(seconds) * 1000);
+                return;
+            }
+            if (in.word == "/sync") {
+                // The room shows a line as it is said, so everything before this is shown by
+                // now.
+                std::cout << "\x01sync " << in.text << "\n" << std::flush;
+                return;
+            }
+            break;
+        default:
+            // The console's own commands are the program's, not the room's.
+            break;
     }
+    service_.SayAs(speaker_, line);
 }
 
 void WinClient::OnSignedOn(const std::string& screen_name) {

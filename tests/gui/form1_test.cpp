@@ -230,7 +230,7 @@ TEST_F(Form1Test, DoubleClickRemovesOneListEntry) {
 
 TEST_F(Form1Test, ActionsWaitWhileTheBotIsBusyAndFindTheirEntryAgain) {
     bool busy = true;
-    form->busy = [&busy] { return busy; };
+    form->events.busy = [&busy] { return busy; };
     state.List2.Assign({"a", "b", "c"});
     form->Refresh();
     DoubleClick(form->List2, 2);
@@ -238,7 +238,7 @@ TEST_F(Form1Test, ActionsWaitWhileTheBotIsBusyAndFindTheirEntryAgain) {
     // A chat line adds a quote before it, so "c" is no longer at the clicked position.
     state.List2.Add("0");
     busy = false;
-    form->RunDeferred();
+    form->events.RunDeferred();
     EXPECT_EQ(Entries(state.List2), (std::vector<std::string>{"0", "a", "b"}));
 }
 

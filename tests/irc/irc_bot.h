@@ -15,7 +15,7 @@
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
 #include "irc/irc_support.h"
-#include "rig/bot_rig.h"
+#include "rig/bot_host.h"
 #include "support/fake_clock.h"
 #include "support/harness.h"
 
@@ -24,7 +24,7 @@ namespace infobot::irctest {
 using Lines = std::vector<std::string>;
 inline constexpr char kChannel[] = "#room";
 
-// The bot on the simulated client in an IRC channel (the rig of the app's session, with a
+// The bot on the simulated client in an IRC channel (the host of the app's session, with a
 // fake clock for the bot and a temporary data folder).
 class IrcBot {
 public:
@@ -39,17 +39,17 @@ public:
         auto room = std::make_unique<client::IrcRoom>(
             options, SteadySeconds, [this](std::string_view l) { log.emplace_back(l); });
         room_ = room.get();
-        rig_ = std::make_unique<BotRig>(
-            std::move(room),
-            BotServices{clock_, settings_, pages_, [] { return 0.0; }, [this] { exited = true; },
-                        [this](std::string_view m) { log.emplace_back(m); }},
-            BotRigOptions{screen_name, data_dir_, 1,
-                          [this](const std::string& sender, const std::string& text) {
-                              transcript.push_back(sender + ": " + text);
-                          }});
+        host_ = std::make_unique<BotHost>(
+            Settings{}, std::move(room),
+            HostServices{clock_, pages_, [] { return 0.0; }, [this] { exited = true; },
+                         [this](std::string_view m) { log.emplace_back(m); }},
+            BotHostOptions{screen_name, data_dir_, 1,
+                           [this](const std::string& sender, const std::string& text) {
+                               transcript.push_back(sender + ": " + text);
+                           }});
     }
     ~IrcBot() {
-        rig_.reset();
+        host_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(data_dir_, ignored);
     }
@@ -105,9 +105,9 @@ public:
     }
 
     client::IrcRoom& room() { return *room_; }
-    client::SimClient& client() { return rig_->client(); }
-    desktop::SimDesktop& desktop() { return rig_->desktop(); }
-    Bot& bot() { return rig_->bot(); }
+    client::SimClient& client() { return host_->client(); }
+    desktop::SimDesktop& desktop() { return host_->sim_desktop(); }
+    Bot& bot() { return host_->bot(); }
     Lines transcript;
     Lines log;
     bool exited = false;  // ".exit" from the bot's own account ran
@@ -116,9 +116,8 @@ private:
     std::filesystem::path data_dir_;
     test_support::FakeClock clock_;
     test_support::FakePages pages_;
-    Settings settings_;
-    client::IrcRoom* room_ = nullptr;  // the rig's
-    std::unique_ptr<BotRig> rig_;
+    client::IrcRoom* room_ = nullptr;  // the host's
+    std::unique_ptr<BotHost> host_;
     int fences_ = 0;
 };
 

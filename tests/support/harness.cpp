@@ -36,26 +36,26 @@ Harness::Harness(HarnessOptions options)
       own_data_dir_(options.data_dir.empty()) {
     auto room = std::make_unique<client::LocalRoom>(options.room);
     room_ = room.get();
-    rig_ = std::make_unique<BotRig>(
-        std::move(room),
-        BotServices{clock_, settings_, options.fetcher != nullptr ? *options.fetcher : pages_,
-                    [this] {
-                        if (randoms.empty()) return 0.0;
-                        const double r = randoms.front();
-                        randoms.pop_front();
-                        return r;
-                    },
-                    [this] { ended = true; },
-                    [this](std::string_view message) { log.emplace_back(message); }},
-        BotRigOptions{screen_name_, data_dir_, 1,
-                      [this](const std::string& sender, const std::string& text) {
-                          lines_.emplace_back(sender, text);
-                      }});
+    host_ = std::make_unique<BotHost>(
+        Settings{}, std::move(room),
+        HostServices{clock_, options.fetcher != nullptr ? *options.fetcher : pages_,
+                     [this] {
+                         if (randoms.empty()) return 0.0;
+                         const double r = randoms.front();
+                         randoms.pop_front();
+                         return r;
+                     },
+                     [this] { ended = true; },
+                     [this](std::string_view message) { log.emplace_back(message); }},
+        BotHostOptions{screen_name_, data_dir_, 1,
+                       [this](const std::string& sender, const std::string& text) {
+                           lines_.emplace_back(sender, text);
+                       }});
     if (options.start) Start();
 }
 
 Harness::~Harness() {
-    rig_.reset();
+    host_.reset();
     std::error_code ignored;
     if (own_data_dir_) std::filesystem::remove_all(data_dir_, ignored);
 }
@@ -89,7 +89,7 @@ void Harness::Leave(const std::string& name) {
 
 void Harness::Settle() {
     // A bound keeps a broken test from spinning for ever.
-    if (!rig_->Settle(100000)) ADD_FAILURE() << "the bot never became idle";
+    if (!host_->Settle(100000)) ADD_FAILURE() << "the bot never became idle";
 }
 
 Lines Harness::Replies() {

@@ -18,7 +18,7 @@
 #include "client/local_room.h"
 #include "client/sim_client.h"
 #include "desktop/sim_desktop.h"
-#include "rig/bot_rig.h"
+#include "rig/bot_host.h"
 #include "support/fake_clock.h"
 #include "support/printers.h"
 #include "support/row_edit.h"
@@ -95,14 +95,15 @@ public:
     RowEdit Edit(std::size_t row) { return EditRow(state().lst, row); }
 
     BotState& state() { return bot().state(); }
-    Bot& bot() { return rig_->bot(); }
+    Bot& bot() { return host_->bot(); }
     Aol& aol() { return bot().aol(); }
     FakeClock& clock() { return clock_; }
     FakePages& pages() { return pages_; }
-    Settings& settings() { return settings_; }
+    Settings& settings() { return host_->settings(); }
     client::LocalRoom& room() { return *room_; }
-    client::SimClient& client() { return rig_->client(); }
-    desktop::SimDesktop& desktop() { return rig_->desktop(); }
+    client::SimClient& client() { return host_->client(); }
+    desktop::SimDesktop& desktop() { return host_->sim_desktop(); }
+    BotHost& host() { return *host_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     const std::string& screen_name() const { return screen_name_; }
 
@@ -119,9 +120,8 @@ private:
     bool own_data_dir_;
     FakeClock clock_;
     FakePages pages_;
-    Settings settings_;
-    client::LocalRoom* room_ = nullptr;  // the rig's
-    std::unique_ptr<BotRig> rig_;
+    client::LocalRoom* room_ = nullptr;  // the host's
+    std::unique_ptr<BotHost> host_;
     std::vector<std::pair<std::string, std::string>> lines_;
     std::size_t replies_read_ = 0;
     std::size_t transcript_read_ = 0;

@@ -309,13 +309,13 @@ TEST_F(Form1WindowTest, ListsFollowTheStateAndADoubleClickRemovesTheEntry) {
 
     // While the bot is in a chat line the removal waits, then finds its entry again.
     bool busy = true;
-    form->busy = [&busy] { return busy; };
+    form->events.busy = [&busy] { return busy; };
     state.List2.Assign({"a", "b", "c"});
     DoubleClickEntry(form->List2, 2);
     EXPECT_EQ(state.List2.size(), 3u);
     state.List2.Add("0");
     busy = false;
-    form->RunDeferred();
+    form->events.RunDeferred();
     EXPECT_EQ(state.List2.entries(), (std::vector<std::string>{"0", "a", "b"}));
     EXPECT_EQ(BoxEntries(form->List2), state.List2.entries());
 }

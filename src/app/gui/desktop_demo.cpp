@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "bot/form1_model.h"
+#include "form1/form1_model.h"
 
 namespace infobot::gui {
 namespace {
@@ -27,7 +27,11 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
     client_window_ =
         std::make_unique<ClientWindow>(session_.client(), session_.room(), session_.local_room());
 
-    form_->busy = [this] { return in_qt_events_; };
+    // A window event while the bot waits inside a chat line runs once the line is done.
+    form_->events.busy = [this] { return in_qt_events_; };
+    form_->events.post = [this](std::function<void()> task) {
+        session_.host().Post(std::move(task));
+    };
     form_->on_save = [this] { session_.bot().Save(); };
     form_->on_edit = [this] { session_.bot().CommitChanges(); };
     form_->on_close = [this] { RequestClose(); };
@@ -121,7 +125,7 @@ void DesktopDemo::Tick() {
     session_.desktop().Pump();
     in_tick_ = false;
     StartBotInRoom();
-    form_->RunDeferred();
+    session_.host().RunPosted();
     if (close_requested_) ShutDown();
 }
 

@@ -95,7 +95,7 @@ Form1::Form1(BotState& state, QWidget* parent)
         if (row >= state_.lst.size()) return;
         const std::string handle = state_.lst[row][kHandle];
         const std::string sns = state_.lst[row][kSNs];
-        Defer([this, row, handle, sns] {
+        events.Run([this, row, handle, sns] {
             if (const auto at = form1::FindRowAgain(state_.lst.rows(), row, handle, sns)) {
                 EditRecord(*at);
             }
@@ -115,7 +115,7 @@ Form1::Form1(BotState& state, QWidget* parent)
     mnuSave = mnuFile->addAction(ToQString(form1::kSaveCaption));
     mnuSave->setObjectName("mnuSave");
     connect(mnuSave, &QAction::triggered, this, [this] {
-        Defer([this] {
+        events.Run([this] {
             if (on_save) on_save();
             Refresh();
         });
@@ -193,7 +193,7 @@ void Form1::BuildLists(const form1::Layout& layout) {
                 [this, &list](const QModelIndex& index) {
                     const auto position = static_cast<std::size_t>(index.row());
                     if (position >= list.size()) return;
-                    Defer([this, &list, position, text = list[position]] {
+                    events.Run([this, &list, position, text = list[position]] {
                         if (!form1::RemoveEntry(list, position, text)) return;
                         if (on_edit) on_edit();
                         Refresh();
@@ -272,20 +272,6 @@ void Form1::EditRecord(std::size_t row) {
     if (!edited) return;
     if (on_edit) on_edit();
     Refresh();
-}
-
-void Form1::RunDeferred() {
-    std::vector<std::function<void()>> actions;
-    actions.swap(deferred_);
-    for (auto& action : actions) Defer(std::move(action));
-}
-
-void Form1::Defer(std::function<void()> action) {
-    if (busy && busy()) {
-        deferred_.push_back(std::move(action));
-        return;
-    }
-    action();
 }
 
 std::optional<QString> Form1::AskWithDialog(const QString& prompt, const QString& title,

@@ -11,7 +11,8 @@
 
 #include "app/gui/state_models.h"
 #include "bot/bot_state.h"
-#include "bot/form1_model.h"
+#include "form1/event_gate.h"
+#include "form1/form1_model.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -44,15 +45,11 @@ public:
     // Replaces the modal input box of the record editor (tests answer without a dialog).
     void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
 
-    // Runs the window actions that waited while the bot was inside a chat line.
-    void RunDeferred();
-
     std::function<void()> on_save;   // "Save" was chosen
     std::function<void()> on_edit;   // a member row or a list entry was changed by hand
     std::function<void()> on_close;  // closing was asked for; unset: the window just closes
-    // True while the bot is in the middle of a chat line: actions that change the state
-    // wait until it is done, so a handler never sees rows vanish under it.
-    std::function<bool()> busy;
+    // Actions that change the state wait here while the bot is inside a chat line.
+    form1::EventGate events;
 
     // The controls, named as the bot's window names them.
     QTreeView* lst = nullptr;
@@ -85,8 +82,6 @@ private:
     // Widens the member table's columns to the cells of rows first to last, so a cell on
     // screen is not cut while there is room.
     void WidenColumns(int first, int last);
-    // Runs action now, or after the chat line when the bot is busy.
-    void Defer(std::function<void()> action);
     // Background mouse handling: drag with the left button, the "File" menu with any other.
     bool BackgroundPress(Qt::MouseButton button, const QPoint& global);
     bool BackgroundMove(const QPoint& global);
@@ -98,7 +93,6 @@ private:
     SortedListModel banned_;
     SortedListModel quotes_;
     Prompt prompt_;
-    std::vector<std::function<void()>> deferred_;
     std::optional<QPoint> drag_offset_;  // set while dragging by hand
 };
 

@@ -1,4 +1,4 @@
-#include "bot/form1_model.h"
+#include "form1/form1_model.h"
 
 #include <algorithm>
 

@@ -1,0 +1,73 @@
+// The session on Windows: the bot's host on the real desktop, where the Windows test client
+// (winclient.exe, another process) has its windows; no room service in this process.
+
+#include <chrono>
+
+#include "app/session.h"
+#include "app/stop_signals.h"
+#include "desktop/chat_view.h"
+#include "desktop/win32_desktop.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// The desktop interface has methods of these names.
+#undef FindWindowEx
+#undef SendMessage
+
+namespace infobot {
+
+Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
+    : log_(log, Logger::StyleFor(log), options.verbose, clock_),
+      fetcher_(web_, log_),
+      generator_(std::random_device{}()) {
+    Settings settings;
+    const std::vector<std::string> problems = SettingsOf(options, settings);
+    for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
+    if (!problems.empty()) return;
+    if (!options.irc.empty() || options.sample_pages) {
+        log_.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
+        return;
+    }
+    HostServices services{
+        clock_, fetcher_,
+        [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
+        std::move(end_program), log_.Callback()};
+    host_ = std::make_unique<BotHost>(
+        std::move(settings), std::make_unique<desktop::Win32Desktop>(), std::move(services),
+        BotHostOptions{options.screen_name,
+                       options.data_dir.empty() ? ProgramFolder() : options.data_dir,
+                       options.pace});
+    // The switches start as the settings tick them; only the window's user changes them later.
+    bot().state().SetChecks(this->settings().TickedSwitches());
+    // A stop request reaches the bot even while it waits inside a reply.
+    stop_timer_ = desktop().SetTimer([this] {
+        if (StopRequested()) bot().RequestStop();
+    });
+}
+
+Session::~Session() {
+    if (stop_timer_ != 0) desktop().KillTimer(stop_timer_);
+}
+
+bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        desktop().Pump();
+        Sleep(5);
+    }
+    return true;
+}
+
+bool Session::InRoom() {
+    // The room window is whole once its transcript view is there: the client makes it last.
+    const desktop::Hwnd room = bot().aol().FindChatRoom();
+    return room != 0 && desktop().FindWindowEx(room, 0, desktop::kChatViewClass) != 0;
+}
+
+void Session::Settle() { host_->Settle(); }
+
+}  // namespace infobot
