@@ -190,6 +190,22 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
 }
 
+// Start-up from a damaged Records.txt whose rows all have one handle and one screen name:
+// the index must stay linear when every row shares its keys.
+void BM_LoadSharedKeys(benchmark::State& state) {
+    TempDir dir;
+    MemberTable rows(static_cast<std::size_t>(Members(state)), Member(7));
+    (void)WriteMemberTable(rows, dir.path / kRecordsFile);
+    for (auto _ : state) {
+        auto rig = std::make_unique<Rig>(0, dir.path);
+        benchmark::DoNotOptimize(rig->bot.state().lst.size());
+        state.PauseTiming();
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+}
+
 // Save at shut-down, the journal's close included.
 void BM_Save(benchmark::State& state) {
     TempDir dir;
@@ -321,6 +337,7 @@ BENCHMARK(BM_Registration)->Apply(Sizes);
 BENCHMARK(BM_ArrivalPlayback)->Apply(Sizes);
 BENCHMARK(BM_PeopleArrive)->ArgName("members")->Arg(3)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSharedKeys)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
