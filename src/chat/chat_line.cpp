@@ -4,6 +4,7 @@
 
 #include "chat/handlers.h"
 #include "common/log.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace infobot {
@@ -15,7 +16,7 @@ bool LineIs(const ChatInput& in, const char (&command)[N]) {
 }
 
 bool IsRoomNotice(const ChatInput& in, std::string_view phrase) {
-    return in.sender == "OnlineHost" && ContainsNoCase(in.line, phrase);
+    return in.sender == kOnlineHost && ContainsNoCase(in.line, phrase);
 }
 
 }  // namespace
@@ -68,9 +69,9 @@ const std::array<CommandEntry, 42> kCommandTable = {{
 const std::array<WholeLineEntry, 13> kWholeLineTable = {{
     {"lock", [](const ChatInput& in) { return LineIs(in, ".lock"); }, CmdLock},
     {"unlock", [](const ChatInput& in) { return LineIs(in, ".unlock"); }, CmdUnlock},
-    {"room arrival", [](const ChatInput& in) { return IsRoomNotice(in, "has entered the room."); },
+    {"room arrival", [](const ChatInput& in) { return IsRoomNotice(in, kArrivalText); },
      RoomArrival},
-    {"room departure", [](const ChatInput& in) { return IsRoomNotice(in, "has left the room."); },
+    {"room departure", [](const ChatInput& in) { return IsRoomNotice(in, kDepartureText); },
      RoomDeparture},
     {"banlist", [](const ChatInput& in) { return LineIs(in, ".banlist"); }, CmdBanList},
     {"quote", [](const ChatInput& in) { return LineIs(in, ".quote"); }, CmdQuote},
