@@ -15,9 +15,6 @@
 namespace client {
 namespace {
 
-// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
-// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
-constexpr std::size_t kLineCap = 8191 + 512;
 constexpr std::size_t kReadChunk = 4096;         // read at most this per recv
 constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
 constexpr double kConnectTimeout = 30;           // seconds to finish TCP connect
@@ -44,8 +41,7 @@ void IrcRoom::FinishConnect() {
     state_since_ = last_heard_ = now;
     ping_sent_ = false;
     pacer_.Reset(now);
-    in_.clear();
-    skipping_ = false;
+    reader_.Clear();
     out_.clear();
     echo_.Clear();
     caps_ = {};
@@ -63,8 +59,7 @@ void IrcRoom::FinishConnect() {
 
 void IrcRoom::Disconnect(std::string_view reason) {
     transport_.Close();
-    in_.clear();
-    skipping_ = false;
+    reader_.Clear();
     out_.clear();
     // Pieces written but not echoed: whether the room saw them is unknown, so nothing is shown.
     echo_.Clear();
@@ -149,23 +144,14 @@ void IrcRoom::ReadSocket() {
         ping_sent_ = false;
         // Whole lines are handled at once; only the start of an unfinished one is kept.
         std::string_view chunk(buffer, static_cast<std::size_t>(n));
-        while (transport_.open() && !chunk.empty()) {
-            const std::size_t newline = chunk.find('\n');
-            const std::string_view part = chunk.substr(0, newline);
-            chunk.remove_prefix(newline == std::string_view::npos ? chunk.size() : newline + 1);
-            if (!skipping_) {
-                if (in_.size() + part.size() > kLineCap) {
-                    log_("warning: IRC: overlong line skipped");
-                    in_.clear();
-                    skipping_ = true;
-                } else {
-                    in_.append(part);
-                }
+        while (transport_.open()) {
+            const LineReader::Result result = reader_.Next(chunk);
+            if (result == LineReader::Result::kNeedMore) break;
+            if (result == LineReader::Result::kOverlong) {
+                log_("warning: IRC: overlong line skipped");
+                continue;
             }
-            if (newline == std::string_view::npos) break;
-            if (!skipping_) ProcessLine(in_);
-            in_.clear();
-            skipping_ = false;
+            ProcessLine(reader_.line());
         }
     }
 }

@@ -13,6 +13,9 @@ namespace client {
 namespace {
 
 constexpr std::size_t kMaxLine = 510;  // an IRC line without its CRLF
+// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
+// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
+constexpr std::size_t kLineCap = 8191 + 512;
 
 }  // namespace
 
@@ -21,6 +24,7 @@ IrcRoom::IrcRoom(IrcRoomOptions options, TimeSource now, Log log)
       now_(std::move(now)),
       log_(std::move(log)),
       flood_(options_.flood_lines, options_.flood_seconds, options_.flood_ignore_seconds),
+      reader_(kLineCap),
       pacer_(options_.flood_burst, options_.flood_interval) {
     options_.tls.enabled = options_.address.tls;
     channel_ = options_.address.channel;

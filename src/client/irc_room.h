@@ -23,6 +23,7 @@
 #include "client/flood_guard.h"
 #include "client/irc_message.h"
 #include "client/irc_transport.h"
+#include "client/line_reader.h"
 #include "client/output_pacer.h"
 #include "client/people_list.h"
 #include "client/room_service.h"
@@ -272,8 +273,7 @@ private:
     FloodGuard flood_;
 
     // The lines in and out.
-    std::string in_;
-    bool skipping_ = false;  // dropping the rest of an overlong line
+    LineReader reader_;
     std::string out_;
     std::deque<Outgoing> queue_;
     std::size_t waiting_lines_ = 0;  // lines said still (partly) in queue_
