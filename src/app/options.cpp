@@ -140,6 +140,10 @@ std::string HelpText() {
     for (const auto& [key, value] : Settings::Defaults()) {
         out << "  " << key << " = " << value << "\n";
     }
+    out << "\nOld setting names still taken, with a warning:\n";
+    for (const auto& [old_name, current] : Settings::RenamedKeys()) {
+        out << "  " << old_name << " (now " << current << ")\n";
+    }
     return out.str();
 }
 

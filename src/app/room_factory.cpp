@@ -33,26 +33,30 @@ std::optional<double> Seconds(const std::string& text, double max) {
 }  // namespace
 
 std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc) {
+    // A mistake names the key as the user wrote it, old name or new.
     const auto whole = [&](const char* key, std::size_t max, auto& into) -> std::string {
         const auto value = WholeNumber(settings.Get(key), max);
         if (!value)
-            return std::string(key) + " must be a whole number from 0 to " + std::to_string(max);
+            return std::string(settings.NameGiven(key)) + " must be a whole number from 0 to " +
+                   std::to_string(max);
         into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
         return {};
     };
     const auto seconds = [&](const char* key, double max, double& into) -> std::string {
         const auto value = Seconds(settings.Get(key), max);
         if (!value)
-            return std::string(key) + " must be a number of seconds from 0 to " +
+            return std::string(settings.NameGiven(key)) +
+                   " must be a number of seconds from 0 to " +
                    std::to_string(static_cast<int>(max));
         into = *value;
         return {};
     };
     for (const std::string& problem :
-         {whole("irc_burst", 100, irc.flood_burst), seconds("irc_interval", 60, irc.flood_interval),
-          whole("irc_flood_lines", 10000, irc.flood_lines),
-          seconds("irc_flood_seconds", 86400, irc.flood_seconds),
-          seconds("irc_flood_ignore", 86400 * 7, irc.flood_ignore_seconds)}) {
+         {whole("send_burst", 100, irc.flood_burst),
+          seconds("send_interval", 60, irc.flood_interval),
+          whole("flood_lines", 10000, irc.flood_lines),
+          seconds("flood_seconds", 86400, irc.flood_seconds),
+          seconds("flood_ignore", 86400 * 7, irc.flood_ignore_seconds)}) {
         if (!problem.empty()) return problem;
     }
     const std::string& identity = settings.Get("irc_identity");
@@ -89,6 +93,9 @@ std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOpti
 std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
                                                      const Settings& settings,
                                                      std::function<void(std::string_view)> log) {
+    for (const std::string& warning : settings.Warnings()) {
+        log(infobot::Tagged(LogLevel::kWarning, warning));
+    }
     if (options.irc.empty()) return std::make_unique<client::LocalRoom>(options.room);
     const auto address = client::ParseIrcUrl(options.irc);
     if (!address) {

@@ -39,7 +39,7 @@ bool KeyHash(std::string_view entry, std::uint32_t& hash) {
     for (const char c : entry) {
         if (c == ' ') continue;
         if (!IsAsciiByte(c)) {
-            const std::string key = LCase(StripSpaces(entry));
+            const std::string key = ScreenNameKey(entry);
             hash = HashOf(key);
             return !key.empty();
         }
@@ -298,7 +298,7 @@ void MemberIndex::AddRow(std::size_t row, const MemberRow& cells) {
 }
 
 void MemberIndex::AddBan(std::string_view entry, int sign) {
-    const auto key = banned_keys_.try_emplace(LCase(StripSpaces(entry))).first;
+    const auto key = banned_keys_.try_emplace(ScreenNameKey(entry)).first;
     std::vector<std::size_t>& sizes = key->second;
     if (sign > 0) {
         sizes.push_back(entry.size());
@@ -376,7 +376,7 @@ void MemberIndex::ListReplaced(ListId list) {
 
 std::optional<std::size_t> MemberIndex::FirstRowOfSender(std::string_view screen_name,
                                                          std::size_t from) const {
-    const std::string key = LCase(StripSpaces(screen_name));
+    const std::string key = ScreenNameKey(screen_name);
     if (key.empty()) return std::nullopt;
     const SenderKey sender(screen_name);
     std::optional<std::size_t> first;
@@ -389,7 +389,7 @@ std::optional<std::size_t> MemberIndex::FirstRowOfSender(std::string_view screen
 }
 
 std::vector<std::size_t> MemberIndex::RowsOfSender(std::string_view screen_name) const {
-    const std::string key = LCase(StripSpaces(screen_name));
+    const std::string key = ScreenNameKey(screen_name);
     if (key.empty()) return {};
     const SenderKey sender(screen_name);
     std::vector<std::size_t> rows;

@@ -143,7 +143,7 @@ bool AsciiEntryEquals(std::string_view entry, std::string_view key) {
 }  // namespace
 
 SenderKey::SenderKey(std::string_view screen_name)
-    : key_(LCase(StripSpaces(screen_name))), ascii_(IsAsciiText(key_)) {}
+    : key_(ScreenNameKey(screen_name)), ascii_(IsAsciiText(key_)) {}
 
 bool SenderKey::Matches(const MemberRow& row) const { return InList(row[kSNs]); }
 
@@ -155,7 +155,7 @@ bool SenderKey::InList(std::string_view list) const {
          start = comma + 1, comma = list.find(',', start)) {
         const std::string_view entry = list.substr(start, comma - start);
         const bool same = ascii_ && IsAsciiText(entry) ? AsciiEntryEquals(entry, key_)
-                                                       : LCase(StripSpaces(entry)) == key_;
+                                                       : ScreenNameKey(entry) == key_;
         if (same) return true;
     }
     return false;

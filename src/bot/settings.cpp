@@ -159,12 +159,13 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"askjeeves_host", "www.ask.com"},
         {"protected_names", "dravenhold,zorv"},
         {"switches", "1,3-5,7-16,19-21"},
-        // IRC: pacing, flood guard, identity, TLS and SASL (the README's IRC section).
-        {"irc_burst", "4"},
-        {"irc_interval", "1"},
-        {"irc_flood_lines", "8"},
-        {"irc_flood_seconds", "20"},
-        {"irc_flood_ignore", "120"},
+        // A network room: the pacing of the lines sent and the flood guard.
+        {"send_burst", "4"},
+        {"send_interval", "1"},
+        {"flood_lines", "8"},
+        {"flood_seconds", "20"},
+        {"flood_ignore", "120"},
+        // IRC: identity, TLS and SASL (the README's IRC section).
         {"irc_identity", "auto"},
         {"irc_ca_file", ""},
         {"irc_sasl_user", ""},
@@ -189,15 +190,33 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
     return kDefaults;
 }
 
+const std::vector<std::pair<std::string, std::string>>& Settings::RenamedKeys() {
+    // These were the IRC room's own until any network room could pace and guard.
+    static const std::vector<std::pair<std::string, std::string>> kRenamed = {
+        {"irc_burst", "send_burst"},          {"irc_interval", "send_interval"},
+        {"irc_flood_lines", "flood_lines"},   {"irc_flood_seconds", "flood_seconds"},
+        {"irc_flood_ignore", "flood_ignore"},
+    };
+    return kRenamed;
+}
+
+std::string_view Settings::CurrentName(std::string_view key) {
+    for (const auto& [old_name, current] : RenamedKeys()) {
+        if (key == old_name) return current;
+    }
+    return key;
+}
+
 std::string Settings::CheckValue(std::string_view key, std::string_view value) {
+    key = CurrentName(key);
     if (key == "commands_page") return CheckWebAddress(value);
     if (key == "switches") return CheckSwitches(value);
     if (key.ends_with("_host")) return CheckHost(value);
-    if (key == "irc_burst") return CheckWholeNumber(value, 100);
-    if (key == "irc_flood_lines") return CheckWholeNumber(value, 10000);
-    if (key == "irc_interval") return CheckSeconds(value, 60);
-    if (key == "irc_flood_seconds") return CheckSeconds(value, 86400);
-    if (key == "irc_flood_ignore") return CheckSeconds(value, 86400 * 7);
+    if (key == "send_burst") return CheckWholeNumber(value, 100);
+    if (key == "flood_lines") return CheckWholeNumber(value, 10000);
+    if (key == "send_interval") return CheckSeconds(value, 60);
+    if (key == "flood_seconds") return CheckSeconds(value, 86400);
+    if (key == "flood_ignore") return CheckSeconds(value, 86400 * 7);
     if (key == "irc_identity" && value != "auto" && value != "accounts" && value != "nick") {
         return "not one of auto, accounts, nick";
     }
@@ -220,24 +239,46 @@ Settings::Settings() {
 
 const std::string& Settings::Get(std::string_view key) const {
     static const std::string kEmpty;
-    const auto it = values_.find(key);
+    const auto it = values_.find(CurrentName(key));
     return it == values_.end() ? kEmpty : it->second;
 }
 
+std::string_view Settings::NameGiven(std::string_view key) const {
+    const auto it = old_names_.find(CurrentName(key));
+    return it == old_names_.end() ? key : std::string_view(it->second);
+}
+
+void Settings::NoteName(std::string_view given, std::string_view current) {
+    if (given == current) {
+        old_names_.erase(std::string(current));
+        return;
+    }
+    old_names_[std::string(current)] = std::string(given);
+    std::string warning = "the setting " + std::string(given) + " is now called " +
+                          std::string(current) + "; the old name still works for now";
+    if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) {
+        warnings_.push_back(std::move(warning));
+    }
+}
+
 bool Settings::Set(std::string_view key, std::string value) {
-    const auto it = values_.find(key);
+    const std::string_view current = CurrentName(key);
+    const auto it = values_.find(current);
     if (it == values_.end()) return false;
     it->second = std::move(value);
+    NoteName(key, current);
     return true;
 }
 
 std::string Settings::Assign(std::string_view key, std::string_view value) {
-    const auto it = values_.find(key);
+    const std::string_view current = CurrentName(key);
+    const auto it = values_.find(current);
     if (it == values_.end()) return "unknown setting \"" + std::string(key) + "\" (see --help)";
-    if (std::string problem = CheckValue(key, value); !problem.empty()) {
+    if (std::string problem = CheckValue(current, value); !problem.empty()) {
         return std::string(key) + ": " + problem + ": \"" + std::string(value) + "\"";
     }
     it->second = std::string(value);
+    NoteName(key, current);
     return {};
 }
 
@@ -282,12 +323,14 @@ std::vector<std::string> Settings::LoadIni(std::string_view text) {
             continue;
         }
         const std::string value = Trim(WithoutComment(std::string_view(line).substr(equals + 1)));
-        if (const auto first = seen.find(key); first != seen.end()) {
+        // An old name and its new one are the same key.
+        const std::string current(CurrentName(key));
+        if (const auto first = seen.find(current); first != seen.end()) {
             problems.push_back(at + key + ": set a second time (first on line " +
                                std::to_string(first->second) + ")");
             continue;
         }
-        seen.emplace(key, number);
+        seen.emplace(current, number);
         if (std::string problem = Assign(key, value); !problem.empty()) {
             problems.push_back(at + problem);
         }

@@ -33,7 +33,7 @@ Flow CmdBan(ChatContext& ctx, const ChatInput& in) {
             return false;
         }
         if (SwitchedOff(ctx, in)) return false;
-        ctx.state.List1.Add(LCase(StripSpaces(argument)));
+        ctx.state.List1.Add(ScreenNameKey(argument));
         ctx.state.List1.RemoveDuplicates();
         Reply(ctx, "[" + argument + "] is now being blocked.");
         return true;
@@ -42,7 +42,7 @@ Flow CmdBan(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdUnban(ChatContext& ctx, const ChatInput& in) {
     const std::string argument = Argument(in);
-    if (BanForProtectedName(ctx, in, argument, LCase(StripSpaces(in.sender)))) {
+    if (BanForProtectedName(ctx, in, argument, ScreenNameKey(in.sender))) {
         return Flow::kEndLine;
     }
     return ForEachSenderRow(ctx, in, [&](const MemberRow& row) {

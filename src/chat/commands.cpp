@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chat/handlers.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace infobot {
@@ -206,7 +207,7 @@ constexpr std::array<Command, 55> kCommands = {{
 // clang-format on
 
 bool IsRoomNotice(const ChatInput& in, std::string_view phrase) {
-    return in.sender == "OnlineHost" && ContainsNoCase(in.line, phrase);
+    return in.sender == kOnlineHost && ContainsNoCase(in.line, phrase);
 }
 
 // The groups of the commands list, in the order it shows them.
@@ -254,9 +255,9 @@ bool MatchesWholeLine(const Command& command, const ChatInput& in) {
             return in.line.size() == command.name.size() + 1 && in.line[0] == '.' &&
                    LCase(in.line).substr(1) == command.name;
         case Match::kRoomArrival:
-            return IsRoomNotice(in, "has entered the room.");
+            return IsRoomNotice(in, kArrivalText);
         case Match::kRoomDeparture:
-            return IsRoomNotice(in, "has left the room.");
+            return IsRoomNotice(in, kDepartureText);
         case Match::kWord:
             break;
     }

@@ -9,7 +9,7 @@ namespace {
 std::optional<std::size_t> RowByScreenName(const MemberList& table, std::string_view key) {
     const std::string needle = LCase(key) + ",";
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (LCase(StripSpaces(table[i][kSNs])).find(needle) != std::string::npos) return i;
+        if (ScreenNameKey(table[i][kSNs]).find(needle) != std::string::npos) return i;
     }
     return std::nullopt;
 }

@@ -1,12 +1,10 @@
 #include "chat/handlers.h"
 #include "chat/message_slots.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace infobot {
 namespace {
-
-constexpr std::string_view kEntered = "has entered the room.";
-constexpr std::string_view kLeft = "has left the room.";
 
 // Returns the name before the blank that precedes phrase in line; empty when there is none.
 std::string NoticeName(std::string_view line, std::string_view phrase) {
@@ -22,7 +20,7 @@ bool NamesSomebody(std::string_view name) { return !StripSpaces(name).empty(); }
 
 Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
     BotState& state = ctx.state;
-    const std::string name = NoticeName(in.line, kEntered);
+    const std::string name = NoticeName(in.line, kArrivalText);
     if (!NamesSomebody(name)) return Flow::kRunWholeLineTests;
     const std::vector<std::size_t> rows = RowsOfSender(state.lst, name);
 
@@ -51,7 +49,7 @@ Flow RoomArrival(ChatContext& ctx, const ChatInput& in) {
 }
 
 Flow RoomDeparture(ChatContext& ctx, const ChatInput& in) {
-    const std::string name = NoticeName(in.line, kLeft);
+    const std::string name = NoticeName(in.line, kDepartureText);
     if (!NamesSomebody(name)) return Flow::kRunWholeLineTests;
     const std::string seen = SeenText(ctx);
     for (const std::size_t row : RowsOfSender(ctx.state.lst, name)) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
 #include "common/text.h"
@@ -57,11 +56,11 @@ void IrcRoom::OnCap(const IrcMessage& m) {
             std::size_t end = list.find(' ', i);
             if (end == std::string::npos) end = list.size();
             const std::string_view cap = std::string_view(list).substr(i, end - i);
-            if (!cap.empty()) offered_caps_.emplace_back(cap.substr(0, cap.find('=')));
+            if (!cap.empty()) caps_.offered.emplace_back(cap.substr(0, cap.find('=')));
             i = end + 1;
         }
         const bool more = m.params.size() >= 4 && m.params[2] == "*";
-        if (!more && state_ == State::kRegistering && !caps_done_) RequestCaps();
+        if (!more && state_ == State::kRegistering && !caps_.done) RequestCaps();
         return;
     }
     if (sub != "ACK" && sub != "NAK") return;
@@ -71,20 +70,20 @@ void IrcRoom::OnCap(const IrcMessage& m) {
             if (end == std::string::npos) end = list.size();
             const std::string cap(std::string_view(list).substr(i, end - i));
             i = end + 1;
-            if (cap == "echo-message") echo_message_ = true;
-            if (cap == "account-tag") account_tag_ = true;
-            if (cap == "extended-join") extended_join_ = true;
-            if (cap == "account-notify") account_notify_ = true;
-            if (cap == "sasl") sasl_ = true;
+            if (cap == "echo-message") caps_.echo_message = true;
+            if (cap == "account-tag") caps_.account_tag = true;
+            if (cap == "extended-join") caps_.extended_join = true;
+            if (cap == "account-notify") caps_.account_notify = true;
+            if (cap == "sasl") caps_.sasl = true;
         }
     }
     if (state_ != State::kRegistering) return;
-    if (sasl_ && WantsSasl() && !sasl_sent_) {
-        sasl_sent_ = true;
+    if (caps_.sasl && WantsSasl() && !caps_.sasl_sent) {
+        caps_.sasl_sent = true;
         SendFirst("AUTHENTICATE", {options_.sasl_password.empty() ? "EXTERNAL" : "PLAIN"});
         return;
     }
-    if (WantsSasl() && !sasl_) {
+    if (WantsSasl() && !caps_.sasl) {
         log_("error: IRC: the server offers no SASL login; not joining without logging in");
         Disconnect("not logged in");
         return;
@@ -93,10 +92,10 @@ void IrcRoom::OnCap(const IrcMessage& m) {
 }
 
 void IrcRoom::RequestCaps() {
-    caps_done_ = true;
-    const bool account_caps = Offered(offered_caps_, "account-tag") ||
-                              Offered(offered_caps_, "account-notify") ||
-                              Offered(offered_caps_, "extended-join");
+    caps_.done = true;
+    const bool account_caps = Offered(caps_.offered, "account-tag") ||
+                              Offered(caps_.offered, "account-notify") ||
+                              Offered(caps_.offered, "extended-join");
     accounts_ = options_.identity == IrcIdentity::kAccounts ||
                 (options_.identity == IrcIdentity::kAuto && account_caps);
     std::vector<std::string> wanted = {"echo-message", "multi-prefix"};
@@ -108,7 +107,7 @@ void IrcRoom::RequestCaps() {
     if (WantsSasl()) wanted.emplace_back("sasl");
     std::string request;
     for (const std::string& cap : wanted) {
-        if (!Offered(offered_caps_, cap)) continue;
+        if (!Offered(caps_.offered, cap)) continue;
         if (!request.empty()) request += ' ';
         request += cap;
     }
@@ -142,32 +141,32 @@ void IrcRoom::OnAuthenticate(const IrcMessage& m) {
     std::fill(payload.begin(), payload.end(), '\0');
 }
 
-void IrcRoom::OnSaslResult(const IrcMessage& m) {
-    namespace n = numeric;
-    const std::string& c = m.command;
-    if (c == n::kLoggedIn) {
-        // ":server 900 nick nick!user@host account :You are now logged in as account"
-        if (m.params.size() >= 3) own_account_ = m.params[2];
-        if (state_ == State::kRegistered) SetOwnName();
-        return;
-    }
-    if (c == n::kLoggedOut) {
-        own_account_.clear();
-        if (state_ == State::kRegistered) SetOwnName();
-        return;
-    }
+void IrcRoom::OnLoggedIn(const IrcMessage& m) {
+    // ":server 900 nick nick!user@host account :You are now logged in as account"
+    if (m.params.size() >= 3) own_account_ = m.params[2];
+    if (state_ == State::kRegistered) SetOwnName();
+}
+
+void IrcRoom::OnLoggedOut(const IrcMessage& /*m*/) {
+    own_account_.clear();
+    if (state_ == State::kRegistered) SetOwnName();
+}
+
+void IrcRoom::OnSaslSuccess(const IrcMessage& /*m*/) {
     if (state_ != State::kRegistering) return;
-    if (c == n::kSaslSuccess) {
-        log_("IRC: logged in" + (own_account_.empty() ? std::string() : " as " + own_account_));
-        EndCaps();
-        return;
-    }
-    if (c == n::kSaslAlready) {
-        EndCaps();
-        return;
-    }
+    log_("IRC: logged in" + (own_account_.empty() ? std::string() : " as " + own_account_));
+    EndCaps();
+}
+
+void IrcRoom::OnSaslAlready(const IrcMessage& /*m*/) {
+    if (state_ != State::kRegistering) return;
+    EndCaps();
+}
+
+void IrcRoom::OnSaslFailed(const IrcMessage& m) {
+    if (state_ != State::kRegistering) return;
     // Refused: the reason is the server's; the bot stays out and tries again later.
-    log_("error: IRC: SASL login refused (" + c +
+    log_("error: IRC: SASL login refused (" + m.command +
          "): " + LogSafe(m.params.empty() ? std::string() : m.params.back()));
     own_account_.clear();
     Disconnect("not logged in");

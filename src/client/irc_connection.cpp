@@ -15,9 +15,6 @@
 namespace client {
 namespace {
 
-// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
-// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
-constexpr std::size_t kLineCap = 8191 + 512;
 constexpr std::size_t kReadChunk = 4096;         // read at most this per recv
 constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
 constexpr double kConnectTimeout = 30;           // seconds to finish TCP connect
@@ -41,17 +38,13 @@ void IrcRoom::Connect() {
 void IrcRoom::FinishConnect() {
     const double now = now_();
     state_ = State::kRegistering;
-    state_since_ = last_heard_ = tokens_at_ = now;
+    state_since_ = last_heard_ = now;
     ping_sent_ = false;
-    tokens_ = options_.flood_burst;
-    in_.clear();
-    skipping_ = false;
+    pacer_.Reset(now);
+    reader_.Clear();
     out_.clear();
-    awaiting_echo_.clear();
-    offered_caps_.clear();
-    caps_done_ = false;
-    echo_message_ = account_tag_ = extended_join_ = account_notify_ = whox_ = false;
-    sasl_ = sasl_sent_ = false;
+    echo_.Clear();
+    caps_ = {};
     accounts_ = options_.identity == IrcIdentity::kAccounts;
     own_account_.clear();
     nick_index_ = 0;
@@ -66,14 +59,11 @@ void IrcRoom::FinishConnect() {
 
 void IrcRoom::Disconnect(std::string_view reason) {
     transport_.Close();
-    in_.clear();
-    skipping_ = false;
+    reader_.Clear();
     out_.clear();
     // Pieces written but not echoed: whether the room saw them is unknown, so nothing is shown.
-    awaiting_echo_.clear();
-    names_pending_.clear();
-    listing_ = false;
-    whois_pending_ = 0;
+    echo_.Clear();
+    listing_ = {};
     in_channel_ = false;
     // Only channel lines wait for the next connection; the rest belongs to this one.
     std::erase_if(queue_, [](const Outgoing& o) { return o.kind != Kind::kChat; });
@@ -127,7 +117,7 @@ void IrcRoom::Poll() {
         Disconnect("the server went silent");
         return;
     }
-    if (listing_ && now - listing_since_ > kListingTimeout) {
+    if (listing_.active && now - listing_.since > kListingTimeout) {
         log_("warning: IRC: no complete list of the channel's accounts; the rest count as guests");
         FinishListing();
     }
@@ -154,23 +144,14 @@ void IrcRoom::ReadSocket() {
         ping_sent_ = false;
         // Whole lines are handled at once; only the start of an unfinished one is kept.
         std::string_view chunk(buffer, static_cast<std::size_t>(n));
-        while (transport_.open() && !chunk.empty()) {
-            const std::size_t newline = chunk.find('\n');
-            const std::string_view part = chunk.substr(0, newline);
-            chunk.remove_prefix(newline == std::string_view::npos ? chunk.size() : newline + 1);
-            if (!skipping_) {
-                if (in_.size() + part.size() > kLineCap) {
-                    log_("warning: IRC: overlong line skipped");
-                    in_.clear();
-                    skipping_ = true;
-                } else {
-                    in_.append(part);
-                }
+        while (transport_.open()) {
+            const LineReader::Result result = reader_.Next(chunk);
+            if (result == LineReader::Result::kNeedMore) break;
+            if (result == LineReader::Result::kOverlong) {
+                log_("warning: IRC: overlong line skipped");
+                continue;
             }
-            if (newline == std::string_view::npos) break;
-            if (!skipping_) ProcessLine(in_);
-            in_.clear();
-            skipping_ = false;
+            ProcessLine(reader_.line());
         }
     }
 }
@@ -205,20 +186,14 @@ void IrcRoom::WriteSocket() {
 }
 
 void IrcRoom::PumpQueue() {
-    const double now = now_();
-    const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
-    tokens_ = interval <= 0
-                  ? options_.flood_burst
-                  : std::min<double>(options_.flood_burst, tokens_ + (now - tokens_at_) / interval);
-    tokens_at_ = now;
-    while (!queue_.empty() && tokens_ >= 1 && state_ != State::kQuit) {
+    pacer_.Refill(now_());
+    while (!queue_.empty() && pacer_.Ready() && state_ != State::kQuit) {
         if (queue_.front().kind == Kind::kChat && !in_channel_) break;
         if (state_ == State::kRegistering && queue_.front().kind != Kind::kControl) break;
         Outgoing item = std::move(queue_.front());
         queue_.pop_front();
         out_ += item.line;
-        // Without pacing (interval 0) the bucket never runs dry.
-        if (!item.line.empty() && interval > 0) tokens_ -= 1;
+        if (!item.line.empty()) pacer_.Spend();
         if (item.kind == Kind::kQuit) state_ = State::kQuit;
         Written(item);
     }
@@ -226,15 +201,15 @@ void IrcRoom::PumpQueue() {
 }
 
 void IrcRoom::Hurry() {
-    hurry_ = true;
+    pacer_.Unpace();
     PumpQueue();
 }
 
 void IrcRoom::Written(const Outgoing& item) {
     if (item.last && waiting_lines_ > 0) --waiting_lines_;
     if (!item.piece) return;
-    if (echo_message_ && !item.line.empty()) {
-        awaiting_echo_.push_back(item.shown);
+    if (caps_.echo_message && !item.line.empty()) {
+        echo_.Sent(item.shown);
         return;
     }
     // Without echo-message the server never shows our own lines: show what went out.
@@ -284,10 +259,7 @@ bool IrcRoom::WaitOrRead(double seconds, int fd) {
     if (transport_.Buffered()) timeout = 0;
     const bool sendable = !queue_.empty() && transport_.open() && state_ != State::kConnecting &&
                           (queue_.front().kind != Kind::kChat || in_channel_);
-    if (sendable) {
-        const double interval = hurry_ ? 0.0 : std::max(options_.flood_interval, 0.0);
-        timeout = std::min(timeout, tokens_ >= 1 ? 0.0 : (1 - tokens_) * interval);
-    }
+    if (sendable) timeout = std::min(timeout, pacer_.Delay());
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
     // A negative descriptor is skipped by poll: without a socket this just sleeps.
     pollfd p[2] = {{transport_.fd(), events, 0}, {fd, POLLIN, 0}};

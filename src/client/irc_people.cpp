@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
-#include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace client {
@@ -49,7 +48,7 @@ std::string IrcRoom::NameFor(const std::string& nick, const std::optional<std::s
 }
 
 std::optional<std::string> IrcRoom::TaggedAccount(const IrcMessage& m) const {
-    if (!account_tag_) return std::nullopt;
+    if (!caps_.account_tag) return std::nullopt;
     for (const auto& [key, value] : m.tags) {
         if (key == "account") return AccountOf(value);
     }
@@ -71,35 +70,30 @@ void IrcRoom::SetOwnName() {
 
 void IrcRoom::PeopleChanged(bool quiet, const std::string& renamed_from,
                             const std::string& renamed_to) {
-    // One entry per name, in the order of first appearance: two connections of one account
-    // are one person of the room.
     std::vector<std::string> now;
-    std::unordered_set<std::string> seen;
     for (const Member& m : members_) {
         if (!m.known && accounts_ && !IsMe(m.nick)) continue;  // not reported until known
-        std::string name = NameFor(m.nick, m.account, m.known);
-        if (seen.insert(infobot::LCase(name)).second) now.push_back(std::move(name));
+        now.push_back(NameFor(m.nick, m.account, m.known));
     }
-    if (now == people_) return;
-    std::unordered_set<std::string> before;
-    for (const std::string& name : people_) before.insert(infobot::LCase(name));
+    const PeopleChange change = people_.Update(now);
+    if (!change.changed) return;
     const std::string own = infobot::LCase(own_name_);
     const std::string from = infobot::LCase(renamed_from);
     const std::string to = infobot::LCase(renamed_to);
-    if (!quiet && events_ && !listing_) {
-        for (const std::string& name : people_) {
+    if (!quiet && events_ && !listing_.active) {
+        const std::string host(infobot::kOnlineHost);
+        for (const std::string& name : change.departures) {
             const std::string key = infobot::LCase(name);
-            if (seen.contains(key) || key == own || key == from) continue;
-            events_->OnLine(kOnlineHost, name + " has left the room.");
+            if (key == own || key == from) continue;
+            events_->OnLine(host, infobot::DepartureNotice(name));
         }
-        for (const std::string& name : now) {
+        for (const std::string& name : change.arrivals) {
             const std::string key = infobot::LCase(name);
-            if (before.contains(key) || key == own || key == to) continue;
-            events_->OnLine(kOnlineHost, name + " has entered the room.");
+            if (key == own || key == to) continue;
+            events_->OnLine(host, infobot::ArrivalNotice(name));
         }
     }
-    people_ = std::move(now);
-    if (events_) events_->OnPeople(people_);
+    if (events_) events_->OnPeople(people_.names());
 }
 
 void IrcRoom::LearnAccount(const std::string& nick, std::optional<std::string> account) {
@@ -122,7 +116,7 @@ void IrcRoom::OnJoin(const IrcMessage& m) {
     if (m.params.empty() || m.nick.empty() || !IsMyChannel(m.params[0])) return;
     // The account: from the account tag, else from extended-join's second parameter.
     std::optional<std::string> account = TaggedAccount(m);
-    if (!account && extended_join_ && m.params.size() >= 2) account = AccountOf(m.params[1]);
+    if (!account && caps_.extended_join && m.params.size() >= 2) account = AccountOf(m.params[1]);
     if (IsMe(m.nick)) {
         in_channel_ = true;
         own_prefix_ = m.prefix;
@@ -131,10 +125,10 @@ void IrcRoom::OnJoin(const IrcMessage& m) {
             SetOwnName();
         }
         members_.clear();
-        people_.clear();
-        names_pending_.clear();
-        listing_ = true;
-        listing_since_ = now_();
+        people_.Clear();
+        listing_.names.clear();
+        listing_.active = true;
+        listing_.since = now_();
         if (events_) events_->OnJoined(RoomTitle(channel_));
         return;
     }
@@ -146,10 +140,10 @@ void IrcRoom::OnJoin(const IrcMessage& m) {
     PeopleChanged(!heard);
 }
 
-void IrcRoom::OnDeparture(const std::string& nick, std::string_view what) {
+void IrcRoom::OnDeparture(const std::string& nick, Departure how) {
     if (nick.empty()) return;
     if (IsMe(nick)) {
-        if (what == "KICK") {
+        if (how == Departure::kKick) {
             // Thrown out: go back in; a ban keeps us out and the refusal is only logged.
             in_channel_ = false;
             log_("warning: IRC: kicked from " + channel_ + "; joining again");
@@ -162,8 +156,8 @@ void IrcRoom::OnDeparture(const std::string& nick, std::string_view what) {
                                  [&](const Member& m) { return IrcLower(m.nick) == key; });
     // A QUIT concerns every channel of the person: only one of ours is news here.
     if (it == members_.end()) {
-        if (what != "QUIT" && events_ && !accounts_ && !flood_.Ignoring(key, now_())) {
-            events_->OnLine(kOnlineHost, nick + " has left the room.");
+        if (how != Departure::kQuit && events_ && !accounts_ && !flood_.Ignoring(key, now_())) {
+            events_->OnLine(std::string(infobot::kOnlineHost), infobot::DepartureNotice(nick));
         }
         return;
     }
@@ -195,40 +189,7 @@ void IrcRoom::OnAccount(const IrcMessage& m) {
     LearnAccount(m.nick, AccountOf(m.params[0]));
 }
 
-void IrcRoom::OnNames(const IrcMessage& m) {
-    if (m.params.size() < 2) return;
-    if (m.command == numeric::kEndOfNames) {
-        // Only the names that come with our own JOIN make the list; the rest is news we
-        // have already had from JOIN, PART and the like.
-        if (!IsMyChannel(m.params[1]) || !listing_) {
-            names_pending_.clear();
-            return;
-        }
-        members_.clear();
-        for (std::string& nick : names_pending_) {
-            if (!FindMember(nick)) {
-                members_.push_back(Member{std::move(nick), std::nullopt, !accounts_});
-            }
-        }
-        names_pending_.clear();
-        if (Member* me = FindMember(nick_)) me->known = true;
-        if (accounts_ && whox_) {
-            // Who is logged in as whom: one WHOX for the channel.
-            SendFirst("WHO", {channel_, std::string("%tna,") + kWhoToken});
-        } else if (accounts_) {
-            whois_pending_ = 0;
-            for (const Member& member : members_) {
-                if (member.known) continue;
-                SendFirst("WHOIS", {member.nick});
-                ++whois_pending_;
-            }
-            listing_ = whois_pending_ > 0;
-        } else {
-            listing_ = false;
-        }
-        PeopleChanged(true);
-        return;
-    }
+void IrcRoom::OnNamesReply(const IrcMessage& m) {
     if (m.params.size() < 3 || !IsMyChannel(m.params[m.params.size() - 2])) return;
     const std::string& names = m.params.back();
     std::size_t i = 0;
@@ -241,16 +202,48 @@ void IrcRoom::OnNames(const IrcMessage& m) {
         while (!name.empty() && mode_prefixes_.find(name[0]) != std::string::npos)
             name.remove_prefix(1);
         name = name.substr(0, std::min(name.find('!'), name.size()));
-        if (!name.empty()) names_pending_.emplace_back(name);
+        if (!name.empty()) listing_.names.emplace_back(name);
     }
 }
 
-void IrcRoom::OnWhoReply(const IrcMessage& m) {
-    if (m.command == numeric::kEndOfWho) {
-        if (m.params.size() < 2 || !IsMyChannel(m.params[1]) || !listing_) return;
-        FinishListing();  // whoever the reply left out is not logged in
+void IrcRoom::OnEndOfNames(const IrcMessage& m) {
+    if (m.params.size() < 2) return;
+    // Only the names that come with our own JOIN make the list; the rest is news we
+    // have already had from JOIN, PART and the like.
+    if (!IsMyChannel(m.params[1]) || !listing_.active) {
+        listing_.names.clear();
         return;
     }
+    members_.clear();
+    for (std::string& nick : listing_.names) {
+        if (!FindMember(nick))
+            members_.push_back(Member{std::move(nick), std::nullopt, !accounts_});
+    }
+    listing_.names.clear();
+    if (Member* me = FindMember(nick_)) me->known = true;
+    if (accounts_ && caps_.whox) {
+        // Who is logged in as whom: one WHOX for the channel.
+        SendFirst("WHO", {channel_, std::string("%tna,") + kWhoToken});
+    } else if (accounts_) {
+        listing_.whois_pending = 0;
+        for (const Member& member : members_) {
+            if (member.known) continue;
+            SendFirst("WHOIS", {member.nick});
+            ++listing_.whois_pending;
+        }
+        listing_.active = listing_.whois_pending > 0;
+    } else {
+        listing_.active = false;
+    }
+    PeopleChanged(true);
+}
+
+void IrcRoom::OnEndOfWho(const IrcMessage& m) {
+    if (m.params.size() < 2 || !IsMyChannel(m.params[1]) || !listing_.active) return;
+    FinishListing();  // whoever the reply left out is not logged in
+}
+
+void IrcRoom::OnWhoxReply(const IrcMessage& m) {
     // ":server 354 me TOKEN NICK ACCOUNT"
     if (m.params.size() < 4 || m.params[1] != kWhoToken) return;
     Member* member = FindMember(m.params[2]);
@@ -259,7 +252,7 @@ void IrcRoom::OnWhoReply(const IrcMessage& m) {
         member->known = true;
         return;
     }
-    if (listing_) {
+    if (listing_.active) {
         member->account = AccountOf(m.params[3]);
         member->known = true;
     } else {
@@ -268,27 +261,25 @@ void IrcRoom::OnWhoReply(const IrcMessage& m) {
 }
 
 void IrcRoom::OnWhoisAccount(const IrcMessage& m) {
-    if (m.params.size() < 2) return;
+    // ":server 330 me NICK ACCOUNT :is logged in as"
+    if (m.params.size() < 3) return;
     Member* member = FindMember(m.params[1]);
-    if (!member || IsMe(member->nick)) {
-        // Gone meanwhile: its answer still counts for the list being read.
-        if (m.command == numeric::kEndOfWhois) FinishedWhois();
-        return;
+    if (!member || IsMe(member->nick)) return;
+    if (listing_.active) {
+        member->account = AccountOf(m.params[2]);
+        member->known = true;
+    } else {
+        LearnAccount(member->nick, AccountOf(m.params[2]));
     }
-    if (m.command == numeric::kWhoisAccount) {
-        // ":server 330 me NICK ACCOUNT :is logged in as"
-        if (m.params.size() < 3) return;
-        if (listing_) {
-            member->account = AccountOf(m.params[2]);
-            member->known = true;
-        } else {
-            LearnAccount(member->nick, AccountOf(m.params[2]));
-        }
-        return;
-    }
-    // End of WHOIS without an account line: not logged in.
-    if (!member->known) {
-        if (listing_) {
+}
+
+void IrcRoom::OnEndOfWhois(const IrcMessage& m) {
+    if (m.params.size() < 2) return;
+    // Without an account line the person is not logged in. One gone meanwhile still
+    // counts for the list being read.
+    Member* member = FindMember(m.params[1]);
+    if (member && !IsMe(member->nick) && !member->known) {
+        if (listing_.active) {
             member->account = std::string();
             member->known = true;
         } else {
@@ -299,7 +290,9 @@ void IrcRoom::OnWhoisAccount(const IrcMessage& m) {
 }
 
 void IrcRoom::FinishedWhois() {
-    if (listing_ && whois_pending_ > 0 && --whois_pending_ == 0) FinishListing();
+    if (listing_.active && listing_.whois_pending > 0 && --listing_.whois_pending == 0) {
+        FinishListing();
+    }
 }
 
 void IrcRoom::FinishListing() {
@@ -310,13 +303,13 @@ void IrcRoom::FinishListing() {
             member.known = true;
         }
     }
-    listing_ = false;
+    listing_.active = false;
     PeopleChanged(true);
 }
 
 void IrcRoom::OnSupport(const IrcMessage& m) {
     for (const std::string& token : m.params) {
-        if (token == "WHOX") whox_ = true;
+        if (token == "WHOX") caps_.whox = true;
         if (!infobot::StartsWith(token, "PREFIX=")) continue;
         const std::size_t close = token.find(')');
         if (close != std::string::npos) mode_prefixes_ = token.substr(close + 1);

@@ -1,5 +1,4 @@
-// The IRC room's answers to what the server says: the dispatch of each message by command
-// or numeric, registration (welcome, refused nicks) and the channel's lines.
+// The IRC room's registration (welcome, refused nicks) and the channel's lines.
 
 #include <cmath>
 #include <string>
@@ -8,24 +7,10 @@
 #include "client/irc_numerics.h"
 #include "client/irc_room.h"
 #include "client/irc_text.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace client {
-namespace {
-
-// The numerics by which the server turns down a channel request; they are logged.
-bool IsRefusal(std::string_view c) {
-    namespace n = numeric;
-    for (const std::string_view refusal :
-         {n::kChanOpPrivsNeeded, n::kChannelIsFull, n::kInviteOnlyChan, n::kBannedFromChan,
-          n::kBadChannelKey, n::kNoSuchChannel, n::kCannotSendToChan, n::kTooManyChannels,
-          n::kNotOnChannel, n::kUserNotInChannel, n::kNeedReggedNick}) {
-        if (c == refusal) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 bool IrcRoom::IsMe(std::string_view nick) const { return IrcLower(nick) == IrcLower(nick_); }
 
@@ -49,64 +34,6 @@ bool IrcRoom::Heard(const std::string& nick) {
     return false;
 }
 
-void IrcRoom::Dispatch(const IrcMessage& m) {
-    namespace n = numeric;
-    const std::string& c = m.command;
-    if (c == "PING") {
-        // Answered at once, outside the pacing: a late PONG costs the connection.
-        if (const auto pong = FormatIrcLine(
-                "PONG", m.params.empty() ? std::vector<std::string>{nick_} : m.params)) {
-            out_ += *pong;
-        }
-    } else if (c == n::kWelcome) {
-        OnWelcome(m);
-    } else if (c == n::kSupport) {
-        OnSupport(m);
-    } else if (c == n::kErroneousNick || c == n::kNickInUse || c == n::kNickCollision ||
-               c == n::kUnavailable) {
-        OnNickRejected(m);
-    } else if (c == "CAP") {
-        OnCap(m);
-    } else if (c == "AUTHENTICATE") {
-        OnAuthenticate(m);
-    } else if (c == n::kLoggedIn || c == n::kLoggedOut || c == n::kSaslSuccess ||
-               c == n::kNickLocked || c == n::kSaslFail || c == n::kSaslTooLong ||
-               c == n::kSaslAborted || c == n::kSaslAlready || c == n::kSaslMechs) {
-        OnSaslResult(m);
-    } else if (c == "JOIN") {
-        OnJoin(m);
-    } else if (c == "PART") {
-        if (!m.params.empty() && IsMyChannel(m.params[0])) OnDeparture(m.nick, "PART");
-    } else if (c == "QUIT") {
-        OnDeparture(m.nick, "QUIT");
-    } else if (c == "KICK") {
-        if (m.params.size() >= 2 && IsMyChannel(m.params[0])) OnDeparture(m.params[1], "KICK");
-    } else if (c == "NICK") {
-        OnNick(m);
-    } else if (c == "ACCOUNT") {
-        OnAccount(m);
-    } else if (c == "PRIVMSG") {
-        OnPrivmsg(m);
-    } else if (c == n::kNames || c == n::kEndOfNames) {
-        OnNames(m);
-    } else if (c == n::kWhoxReply || c == n::kEndOfWho) {
-        OnWhoReply(m);
-    } else if (c == n::kWhoisAccount || c == n::kEndOfWhois) {
-        OnWhoisAccount(m);
-    } else if (c == n::kCannotSendToChan && m.params.size() >= 2 && IsMyChannel(m.params[1]) &&
-               echo_message_ && !awaiting_echo_.empty()) {
-        // A piece the channel refused never comes back: the line was not seen whole.
-        awaiting_echo_.pop_front();
-        log_("warning: IRC: the channel refused a line (404)");
-    } else if (c == "ERROR") {
-        log_("IRC: server says: " + LogSafe(m.params.empty() ? "" : m.params.back()));
-    } else if (IsRefusal(c)) {
-        std::string text = "warning: IRC: refused (" + c + ")";
-        for (std::size_t i = 1; i < m.params.size(); ++i) text += " " + m.params[i];
-        log_(LogSafe(text));
-    }
-}
-
 void IrcRoom::OnWelcome(const IrcMessage& m) {
     if (state_ != State::kRegistering) return;
     if (!m.params.empty() && !m.params[0].empty()) nick_ = m.params[0];
@@ -116,7 +43,7 @@ void IrcRoom::OnWelcome(const IrcMessage& m) {
         Disconnect("not logged in");
         return;
     }
-    if (!caps_done_) accounts_ = options_.identity == IrcIdentity::kAccounts;
+    if (!caps_.done) accounts_ = options_.identity == IrcIdentity::kAccounts;
     SetOwnName();  // before the state changes: the welcome window is told just below
     state_ = State::kRegistered;
     failures_ = 0;
@@ -158,15 +85,14 @@ void IrcRoom::OnNickRejected(const IrcMessage& m) {
 }
 
 void IrcRoom::OnOwnEcho(const IrcMessage& m) {
-    if (awaiting_echo_.empty()) {
+    if (!echo_.Awaiting()) {
         // Not one of ours as far as we know: shown as it came.
         if (m.params.size() >= 2 && IsMyChannel(m.params[0]) && events_) {
             events_->OnLine(own_name_, StripIrcFormatting(m.params[1]));
         }
         return;
     }
-    const std::string shown = std::move(awaiting_echo_.front());
-    awaiting_echo_.pop_front();
+    const std::string shown = echo_.Echoed();
     if (!shown.empty() && events_ && m.params.size() >= 2 && IsMyChannel(m.params[0])) {
         events_->OnLine(own_name_, shown);
     }
@@ -174,7 +100,7 @@ void IrcRoom::OnOwnEcho(const IrcMessage& m) {
 
 void IrcRoom::OnPrivmsg(const IrcMessage& m) {
     if (m.nick.empty()) return;
-    if (echo_message_ && IsMe(m.nick)) {
+    if (caps_.echo_message && IsMe(m.nick)) {
         OnOwnEcho(m);
         return;
     }
@@ -186,8 +112,8 @@ void IrcRoom::OnPrivmsg(const IrcMessage& m) {
     const std::string name = member
                                  ? NameFor(member->nick, member->account, member->known)
                                  : NameFor(m.nick, TaggedAccount(m), TaggedAccount(m).has_value());
-    const std::string onlinehost = infobot::LCase(kOnlineHost);
-    if (IrcLower(m.nick) == IrcLower(kOnlineHost) || infobot::LCase(name) == onlinehost) {
+    const std::string onlinehost = infobot::LCase(infobot::kOnlineHost);
+    if (IrcLower(m.nick) == IrcLower(infobot::kOnlineHost) || infobot::LCase(name) == onlinehost) {
         // Room notices come from "OnlineHost"; a person who took that name must not be able
         // to fake arrivals (and have someone else's messages played back).
         log_("warning: IRC: ignored a line from the name " + LogSafe(name));

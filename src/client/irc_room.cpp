@@ -1,18 +1,21 @@
 // The IRC room as the client sees it: signing on, the lines said, the room asked for, and
 // signing off. The socket and the queue of outgoing lines are in irc_connection.cpp, the
-// server's messages in irc_protocol.cpp, the people in irc_people.cpp.
+// table of the server's messages in irc_dispatch.cpp, registration and the channel's lines
+// in irc_protocol.cpp, capabilities and SASL in irc_cap.cpp, the people in irc_people.cpp.
 
 #include "client/irc_room.h"
 
-#include <algorithm>
-
 #include "client/irc_names.h"
 #include "client/irc_text.h"
+#include "client/line_split.h"
 
 namespace client {
 namespace {
 
 constexpr std::size_t kMaxLine = 510;  // an IRC line without its CRLF
+// The longest line a server may send: 8191 bytes of message tags and a 512-byte message.
+// Anything longer is garbage and is dropped as it arrives, so it costs no more than this.
+constexpr std::size_t kLineCap = 8191 + 512;
 
 }  // namespace
 
@@ -20,8 +23,9 @@ IrcRoom::IrcRoom(IrcRoomOptions options, TimeSource now, Log log)
     : options_(std::move(options)),
       now_(std::move(now)),
       log_(std::move(log)),
-      flood_(options_.flood_lines, options_.flood_seconds, options_.flood_ignore_seconds) {
-    options_.flood_burst = std::max(options_.flood_burst, 1);
+      flood_(options_.flood_lines, options_.flood_seconds, options_.flood_ignore_seconds),
+      reader_(kLineCap),
+      pacer_(options_.flood_burst, options_.flood_interval) {
     options_.tls.enabled = options_.address.tls;
     channel_ = options_.address.channel;
     own_name_ = nick_;
@@ -58,13 +62,9 @@ void IrcRoom::Say(const std::string& text) {
     if (!events_ || state_ == State::kQuit || text.empty()) return;
     // The room shows the line as typed; the network gets it as IRC text, in pieces that fit.
     const std::string rendered = OneLine(RenderIrcText(OneLine(text)));
-    std::string_view rest = rendered;
-    const std::size_t room = MessageRoom();
     std::vector<Outgoing> pieces;
-    while (!rest.empty()) {
-        const std::size_t n = Utf8Cut(rest, room);
-        const auto line = FormatIrcLine("PRIVMSG", {channel_, std::string(rest.substr(0, n))});
-        rest.remove_prefix(n);
+    for (std::string& piece : SplitLine(rendered, MessageRoom())) {
+        const auto line = FormatIrcLine("PRIVMSG", {channel_, std::move(piece)});
         if (line) pieces.push_back(Outgoing{*line, Kind::kChat, true, false, {}});
     }
     // A line that renders as nothing is still one line of the room, though nothing goes out.

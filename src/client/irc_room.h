@@ -19,9 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "client/irc_flood.h"
+#include "client/echo_tracker.h"
+#include "client/flood_guard.h"
 #include "client/irc_message.h"
 #include "client/irc_transport.h"
+#include "client/line_reader.h"
+#include "client/output_pacer.h"
+#include "client/people_list.h"
 #include "client/room_service.h"
 
 namespace client {
@@ -42,8 +46,6 @@ std::optional<IrcAddress> ParseIrcUrl(std::string_view url);
 
 // The prefix of the name under which a person who is not logged in is reported.
 inline constexpr char kGuestMark = '~';
-// The sender of the room's arrival and departure notices.
-inline constexpr char kOnlineHost[] = "OnlineHost";
 
 enum class IrcIdentity {
     kAuto,      // accounts when the server offers them, else nicks
@@ -114,8 +116,8 @@ public:
     const std::string& own_name() const { return own_name_; }
     const std::string& channel() const { return channel_; }
     // The people in the room as reported, in the room's order.
-    const std::vector<std::string>& people() const { return people_; }
-    bool echo_message() const { return echo_message_; }
+    const std::vector<std::string>& people() const { return people_.names(); }
+    bool echo_message() const { return caps_.echo_message; }
     // Whether people are known by their accounts on this connection.
     bool accounts() const { return accounts_; }
 
@@ -124,6 +126,8 @@ private:
     // Control lines belong to one connection; channel lines wait for the channel, across
     // reconnects; QUIT goes after everything before it.
     enum class Kind { kControl, kChat, kQuit };
+    // How a person left the channel.
+    enum class Departure { kPart, kQuit, kKick };
     // A line said may go out as several PRIVMSGs; the room shows it once, as typed, when its
     // last piece has gone out (or, with echo-message, has come back).
     struct Outgoing {
@@ -133,61 +137,113 @@ private:
         bool last = false;   // the last piece of its line
         std::string shown;   // on the last piece: the line as typed
     };
+    // What this connection offers and has agreed to.
+    struct Caps {
+        std::vector<std::string> offered;
+        bool done = false;  // requested, or nothing to request
+        bool echo_message = false;
+        bool account_tag = false;
+        bool extended_join = false;
+        bool account_notify = false;
+        bool whox = false;
+        bool sasl = false;       // the server agreed to SASL
+        bool sasl_sent = false;  // our credentials have gone out
+    };
+    // The channel's members by nick: their account when known ("" when not logged in).
+    struct Member {
+        std::string nick;
+        std::optional<std::string> account;
+        bool known = false;  // the account has been learnt (or accounts do not matter)
+    };
+    // The channel's names and accounts as they are read after our own JOIN.
+    struct Listing {
+        bool active = false;  // still being read
+        double since = 0;
+        std::vector<std::string> names;  // the names so far, until the end of the names
+        std::size_t whois_pending = 0;   // WHOIS asked and not yet answered
+    };
+    // What the server's messages are handed to, by command or numeric.
+    using Handler = void (IrcRoom::*)(const IrcMessage&);
 
+    // The connection (irc_connection.cpp).
     void Connect();
     void FinishConnect();
     void Disconnect(std::string_view reason);
     void ReadSocket();
     void WriteSocket();
     void PumpQueue();
+    void ProcessLine(std::string_view line);
+    void Send(std::string_view command, const std::vector<std::string>& params, Kind kind);
+    void SendFirst(std::string_view command, const std::vector<std::string>& params);
+    void Queue(Outgoing item);
+    void Written(const Outgoing& item);
+
+    // The dispatch and the handlers of plain events (irc_dispatch.cpp).
+    static Handler HandlerFor(std::string_view command);
     void Dispatch(const IrcMessage& m);
+    void OnPing(const IrcMessage& m);
+    void OnPart(const IrcMessage& m);
+    void OnQuit(const IrcMessage& m);
+    void OnKick(const IrcMessage& m);
+    void OnCannotSendToChan(const IrcMessage& m);
+    void OnError(const IrcMessage& m);
+    void OnRefusal(const IrcMessage& m);
+
+    // Registration and the channel's lines (irc_protocol.cpp).
     void OnWelcome(const IrcMessage& m);
     void OnNickRejected(const IrcMessage& m);
-    void OnJoin(const IrcMessage& m);
-    void OnDeparture(const std::string& nick, std::string_view what);
-    void OnNick(const IrcMessage& m);
     void OnPrivmsg(const IrcMessage& m);
-    void OnNames(const IrcMessage& m);
+    void OnOwnEcho(const IrcMessage& m);
+    bool IsMe(std::string_view nick) const;
+    bool IsMyChannel(std::string_view channel) const;
+    // Notes a room line from nick; false when nick is being ignored for flooding.
+    bool Heard(const std::string& nick);
+    std::size_t MessageRoom() const;
+
+    // Capabilities and SASL (irc_cap.cpp).
     void OnCap(const IrcMessage& m);
     void RequestCaps();
     void EndCaps();
-    void OnAuthenticate(const IrcMessage& m);
-    void OnSaslResult(const IrcMessage& m);
     bool WantsSasl() const;
+    void OnAuthenticate(const IrcMessage& m);
+    void OnLoggedIn(const IrcMessage& m);
+    void OnLoggedOut(const IrcMessage& m);
+    void OnSaslSuccess(const IrcMessage& m);
+    void OnSaslAlready(const IrcMessage& m);
+    void OnSaslFailed(const IrcMessage& m);
+
+    // The people (irc_people.cpp).
+    void OnJoin(const IrcMessage& m);
+    void OnDeparture(const std::string& nick, Departure how);
+    void OnNick(const IrcMessage& m);
+    void OnAccount(const IrcMessage& m);
+    void OnNamesReply(const IrcMessage& m);
+    void OnEndOfNames(const IrcMessage& m);
     void OnSupport(const IrcMessage& m);
-    void OnWhoReply(const IrcMessage& m);
+    void OnWhoxReply(const IrcMessage& m);
+    void OnEndOfWho(const IrcMessage& m);
     void OnWhoisAccount(const IrcMessage& m);
+    void OnEndOfWhois(const IrcMessage& m);
     void FinishedWhois();
     void FinishListing();
-    void OnAccount(const IrcMessage& m);
     void LearnAccount(const std::string& nick, std::optional<std::string> account);
     // The account the tags of m name: nullopt without account-tag, "" when not logged in.
     std::optional<std::string> TaggedAccount(const IrcMessage& m) const;
     std::string NameFor(const std::string& nick, const std::optional<std::string>& account,
                         bool known) const;
     void SetOwnName();
-    void Send(std::string_view command, const std::vector<std::string>& params, Kind kind);
-    void Queue(Outgoing item);
-    void Written(const Outgoing& item);
-    void OnOwnEcho(const IrcMessage& m);
-    void ProcessLine(std::string_view line);
-    void SendFirst(std::string_view command, const std::vector<std::string>& params);
-    bool IsMe(std::string_view nick) const;
-    // Notes a room line from nick; false when nick is being ignored for flooding.
-    bool Heard(const std::string& nick);
-    bool IsMyChannel(std::string_view channel) const;
-    std::size_t MessageRoom() const;
     // Reports the people as they are now: departures and arrivals of names, then the list.
     // A renamed person (from, to) changes name without notices; quiet sends no notices.
     void PeopleChanged(bool quiet = false, const std::string& renamed_from = {},
                        const std::string& renamed_to = {});
-    struct Member;
     Member* FindMember(std::string_view nick);
 
     IrcRoomOptions options_;
     TimeSource now_;
     Log log_;
     RoomEvents* events_ = nullptr;
+
+    // The connection.
     State state_ = State::kIdle;
     IrcTransport transport_;
     double state_since_ = 0;
@@ -195,7 +251,11 @@ private:
     int failures_ = 0;
     double last_heard_ = 0;
     bool ping_sent_ = false;
+    Caps caps_;
+    bool accounts_ = false;  // people are known by their accounts
+    std::string mode_prefixes_ = "~&@%+";
 
+    // Who the bot is, and where.
     std::string base_nick_;
     std::size_t nick_index_ = 0;
     std::size_t nick_max_ = 30;
@@ -206,42 +266,19 @@ private:
     std::string channel_;
     bool in_channel_ = false;
 
-    // What this connection offers and has agreed to.
-    std::vector<std::string> offered_caps_;
-    bool caps_done_ = false;
-    bool echo_message_ = false;
-    bool account_tag_ = false;
-    bool extended_join_ = false;
-    bool account_notify_ = false;
-    bool whox_ = false;
-    bool accounts_ = false;
-    bool sasl_ = false;       // the server agreed to SASL
-    bool sasl_sent_ = false;  // our credentials have gone out
-    std::string mode_prefixes_ = "~&@%+";
-
-    // The channel's members by nick: their account when known ("" when not logged in).
-    struct Member {
-        std::string nick;
-        std::optional<std::string> account;
-        bool known = false;  // the account has been learnt (or accounts do not matter)
-    };
+    // Who else is there.
     std::vector<Member> members_;
-    std::vector<std::string> names_pending_;
-    bool listing_ = false;  // the channel's names or accounts are still being read
-    double listing_since_ = 0;
-    std::size_t whois_pending_ = 0;
-    std::vector<std::string> people_;  // the names last reported
-
+    Listing listing_;
+    PeopleList people_;  // the names last reported
     FloodGuard flood_;
-    std::string in_;
-    bool skipping_ = false;  // dropping the rest of an overlong line
+
+    // The lines in and out.
+    LineReader reader_;
     std::string out_;
     std::deque<Outgoing> queue_;
-    std::size_t waiting_lines_ = 0;          // lines said still (partly) in queue_
-    std::deque<std::string> awaiting_echo_;  // per piece written: its line's text, or ""
-    double tokens_ = 0;
-    double tokens_at_ = 0;
-    bool hurry_ = false;  // stopping: no pacing
+    std::size_t waiting_lines_ = 0;  // lines said still (partly) in queue_
+    OutputPacer pacer_;
+    EchoTracker echo_;
 };
 
 }  // namespace client

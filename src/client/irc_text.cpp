@@ -345,10 +345,4 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-std::size_t Utf8Cut(std::string_view text, std::size_t max) {
-    if (text.size() <= max) return text.size();
-    const std::size_t cut = infobot::Utf8PrefixLength(text, max);
-    return cut == 0 ? max : cut;
-}
-
 }  // namespace client

@@ -27,10 +27,6 @@ std::string StripIrcFormatting(std::string_view text);
 // Returns text with CR, LF and NUL replaced by blanks: one chat line stays one IRC line.
 std::string OneLine(std::string_view text);
 
-// Returns the byte length of at most max bytes of text that ends on a UTF-8 character
-// boundary (never 0 for a non-empty text).
-std::size_t Utf8Cut(std::string_view text, std::size_t max);
-
 // Returns the text a log line may show of raw network bytes: printable, at most 200 bytes.
 std::string LogSafe(std::string_view raw);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/room_notice.h"
+
 namespace client {
 namespace {
 
@@ -46,7 +48,7 @@ void LocalRoom::Enter(const std::string& name) {
     auto& people = rooms_[current_];
     if (name.empty() || FindPerson(people, name) != people.end()) return;
     people.push_back(name);
-    Broadcast("OnlineHost", name + " has entered the room.");
+    Broadcast(std::string(infobot::kOnlineHost), infobot::ArrivalNotice(name));
     SendPeople();
 }
 
@@ -55,7 +57,7 @@ void LocalRoom::Leave(const std::string& name) {
     const auto it = FindPerson(people, name);
     if (it == people.end()) return;
     people.erase(it);
-    Broadcast("OnlineHost", name + " has left the room.");
+    Broadcast(std::string(infobot::kOnlineHost), infobot::DepartureNotice(name));
     SendPeople();
 }
 
@@ -63,7 +65,7 @@ void LocalRoom::SayAs(const std::string& name, const std::string& text) {
     // Whoever speaks is in the room: someone not yet listed was there before anyone looked,
     // so they join the people list without an arrival notice (and can leave with one).
     auto& people = rooms_[current_];
-    if (name != "OnlineHost" && !name.empty() && FindPerson(people, name) == people.end()) {
+    if (name != infobot::kOnlineHost && !name.empty() && FindPerson(people, name) == people.end()) {
         people.push_back(name);
         SendPeople();
     }

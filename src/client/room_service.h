@@ -17,7 +17,8 @@ public:
     virtual void OnSignedOn(const std::string& screen_name) = 0;
     // The client is now in the room with this title.
     virtual void OnJoined(const std::string& room_title) = 0;
-    // A line shown in the room: a person's line, or a notice from "OnlineHost".
+    // A line shown in the room: a person's line, or a notice from "OnlineHost"
+    // (common/room_notice.h).
     virtual void OnLine(const std::string& sender, const std::string& text) = 0;
     // The people in the room now, in the room's order.
     virtual void OnPeople(const std::vector<std::string>& people) = 0;

@@ -247,6 +247,8 @@ std::string StripSpaces(std::string_view text) {
     return out;
 }
 
+std::string ScreenNameKey(std::string_view screen_name) { return LCase(StripSpaces(screen_name)); }
+
 int CountFields(std::string_view text, std::string_view delimiter, Compare compare) {
     if (text.empty() || CharCount(delimiter) != 1) return 0;
     std::string haystack(text);

@@ -62,6 +62,10 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
 // Returns text with every blank removed; other white space stays.
 std::string StripSpaces(std::string_view text);
 
+// Returns the key under which a screen name is compared and stored: blanks removed,
+// lower-cased.
+std::string ScreenNameKey(std::string_view screen_name);
+
 // How CountFields compares the delimiter with the text.
 enum class Compare : std::uint8_t { kIgnoreCase, kExactCase };
 

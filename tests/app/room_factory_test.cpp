@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "bot/settings.h"
 #include "client/irc_room.h"
 
@@ -27,6 +28,11 @@ TEST(IrcSettings, ReadsPacingAndFloodSettings) {
         {{"irc_interval=1e400"}, "irc_interval must be a number of seconds from 0 to 60"},
         {{"irc_flood_seconds=nan"},
          "irc_flood_seconds must be a number of seconds from 0 to 86400"},
+        // The same keys under their new names.
+        {{"send_burst=0", "send_interval=0", "flood_lines=0"}, ""},
+        {{"send_burst=101"}, "send_burst must be a whole number from 0 to 100"},
+        {{"flood_ignore=-1"}, "flood_ignore must be a number of seconds from 0 to 604800"},
+        {{"flood_lines=x"}, "flood_lines must be a whole number from 0 to 10000"},
     };
     for (const Case& c : cases) {
         Settings settings;
@@ -46,6 +52,30 @@ TEST(IrcSettings, ReadsPacingAndFloodSettings) {
     ASSERT_TRUE(settings.SetFromText("irc_interval=0.25"));
     ASSERT_EQ(IrcOptionsFromSettings(settings, irc), "");
     EXPECT_EQ(irc.flood_interval, 0.25);
+    for (const char* set : {"send_burst=9", "flood_lines=3", "flood_seconds=7", "flood_ignore=11",
+                            "send_interval=0.5"}) {
+        ASSERT_TRUE(settings.SetFromText(set)) << set;
+    }
+    ASSERT_EQ(IrcOptionsFromSettings(settings, irc), "");
+    EXPECT_EQ(irc.flood_burst, 9);
+    EXPECT_EQ(irc.flood_interval, 0.5);
+    EXPECT_EQ(irc.flood_lines, 3u);
+    EXPECT_EQ(irc.flood_seconds, 7.0);
+    EXPECT_EQ(irc.flood_ignore_seconds, 11.0);
+}
+
+TEST(IrcSettings, AnOldKeyNameIsLoggedWithItsNewOne) {
+    Settings settings;
+    ASSERT_EQ(settings.AssignFromText("irc_flood_lines=3"), "");
+    ASSERT_EQ(settings.AssignFromText("send_burst=2"), "");
+    std::vector<std::string> logged;
+    const auto room = MakeRoomService(Options{}, settings,
+                                      [&](std::string_view line) { logged.emplace_back(line); });
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("warning"), std::string::npos) << logged.front();
+    EXPECT_NE(logged.front().find("irc_flood_lines is now called flood_lines"), std::string::npos)
+        << logged.front();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void ExpectAgrees(BotState& state, const std::string& when) {
         bool by_handle = false;
         for (const std::string& entry : state.List1) {
             by_key = by_key || (entry.size() >= StripSpaces(name).size() &&
-                                LCase(StripSpaces(entry)) == LCase(StripSpaces(name)));
+                                ScreenNameKey(entry) == ScreenNameKey(name));
             by_handle = by_handle || LCase(entry) == LCase(name);
         }
         EXPECT_EQ(index.BannedByScreenName(name), by_key) << when << " " << name;

@@ -75,6 +75,67 @@ TEST(Settings, RefusesEveryMistakeNamingTheLineAndTheKey) {
     }
 }
 
+TEST(Settings, RenamedKeysWorkUnderTheirOldNamesWithAWarning) {
+    struct Case {
+        const char* old_name;
+        const char* current;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"irc_burst", "send_burst", "7"},           {"irc_interval", "send_interval", "0.5"},
+        {"irc_flood_lines", "flood_lines", "3"},    {"irc_flood_seconds", "flood_seconds", "9"},
+        {"irc_flood_ignore", "flood_ignore", "30"},
+    };
+    for (const Case& c : cases) {
+        const std::string current = c.current;
+        // The old name in a file and on the command line, and the new one.
+        Settings old_ini;
+        EXPECT_TRUE(old_ini.LoadIni(std::string(c.old_name) + " = " + c.value).empty());
+        Settings old_set;
+        EXPECT_EQ(old_set.AssignFromText(std::string(c.old_name) + "=" + c.value), "");
+        for (const Settings* settings : {&old_ini, &old_set}) {
+            EXPECT_EQ(settings->Get(current), c.value) << c.old_name;
+            EXPECT_EQ(settings->Get(c.old_name), c.value) << c.old_name;
+            EXPECT_EQ(settings->NameGiven(current), c.old_name);
+            ASSERT_EQ(settings->Warnings().size(), 1u) << c.old_name;
+            EXPECT_EQ(settings->Warnings().front(), "the setting " + std::string(c.old_name) +
+                                                        " is now called " + current +
+                                                        "; the old name still works for now");
+        }
+        Settings new_ini;
+        EXPECT_TRUE(new_ini.LoadIni(current + " = " + c.value).empty());
+        EXPECT_EQ(new_ini.Get(current), c.value);
+        EXPECT_EQ(new_ini.NameGiven(current), current);
+        EXPECT_TRUE(new_ini.Warnings().empty()) << current;
+        // A bad value is told under the name it came with.
+        EXPECT_EQ(Settings().AssignFromText(std::string(c.old_name) + "=x"),
+                  std::string(c.old_name) + ": " + Settings::CheckValue(current, "x") + ": \"x\"");
+    }
+}
+
+TEST(Settings, AnOldNameAndItsNewOneAreOneKey) {
+    Settings settings;
+    const auto problems = settings.LoadIni("send_burst = 5\nirc_burst = 6\n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front(), "line 2: irc_burst: set a second time (first on line 1)");
+    EXPECT_EQ(settings.Get("send_burst"), "5");
+    // The command line overrides a file's old name with the new one; the warning stays
+    // once, and a mistake is now told under the new name.
+    Settings overridden;
+    EXPECT_TRUE(overridden.LoadIni("irc_interval = 2").empty());
+    EXPECT_EQ(overridden.AssignFromText("irc_interval=3"), "");
+    EXPECT_EQ(overridden.Warnings().size(), 1u);
+    EXPECT_EQ(overridden.AssignFromText("send_interval=4"), "");
+    EXPECT_EQ(overridden.Get("irc_interval"), "4");
+    EXPECT_EQ(overridden.NameGiven("send_interval"), "send_interval");
+    // The old names are no keys of their own: the defaults list only the new ones.
+    for (const auto& [old_name, current] : Settings::RenamedKeys()) {
+        for (const auto& [key, value] : Settings::Defaults()) EXPECT_NE(key, old_name);
+        EXPECT_EQ(Settings().Get(old_name), Settings().Get(current));
+        EXPECT_FALSE(Settings().Get(current).empty()) << current;
+    }
+}
+
 TEST(Settings, AssignmentsFromTheCommandLineAreCheckedToo) {
     Settings settings;
     EXPECT_EQ(settings.AssignFromText("weather_host=[::1]:8080"), "");

@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps one person from flooding the bot: a person who sends lines faster than a set rate is
-// ignored for a while.
+// ignored for a while. Any room service can use it; people are known by whatever key the
+// network compares names by.
 
 #include <cstddef>
 #include <string>

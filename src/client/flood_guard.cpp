@@ -1,4 +1,4 @@
-#include "client/irc_flood.h"
+#include "client/flood_guard.h"
 
 #include <algorithm>
 
