@@ -4,24 +4,34 @@
 // senders, parses the command word and dispatches through the command registry
 // (commands.h).
 //
-// The path of one chat line, from a person in the room to the bot's reply and back:
-//  1. room: LocalRoom::SayAs (or IrcRoom on a PRIVMSG) calls RoomEvents::OnLine.
+// The path of one chat line, from a person in the room to the bot's reply and back. Three
+// hops are not calls that go-to-definition follows: a RoomEvents callback (1), a timer (3)
+// and a window message to the client (4, 11); each names what answers it.
+//  1. room: LocalRoom::SayAs, or on IRC IrcRoom::OnPrivmsg (from the table IrcRoom::Dispatch
+//     reads, irc_dispatch.cpp), calls RoomEvents::OnLine, which the client implements.
 //  2. client: SimClient::OnLine appends the line to the transcript behind its chat view.
-//  3. desktop: the host pumps events (Desktop::Pump), which runs the chat scan's timer.
-//  4. aol: ChatScan::Scan reads the line from the view (CV_GETLINE); a line that arrives
-//     during a reply stays unread there until the reply is done (Scan is not re-entered)...
-//  5. aol: ...leaves it out when Aol::TakeEcho says the bot typed it, else raises ChatLine.
-//  6. chat: Bot hands it to ChatIntake::ChatLine, which processes it and then commits.
-//  7. chat: Dispatch recounts, drops a banned sender and parses the command word.
-//  8. chat: dispatch: the registry's row of the command word, then its whole-line tests;
-//     Run makes the checks the row asks of dispatch (own account, member, switch).
-//  9. chat: a handler (one source per command group) reads and changes BotState and
-//     answers through Reply.
+//  3. desktop: the host pumps events (BotHost::Settle, or a face's loop, calls
+//     Desktop::Pump), which runs the timer that ChatScan::Start set.
+//  4. aol: ChatScan::Scan reads the line from the view with CV_GETLINE, which
+//     SimClient::ViewProc answers; a line that arrives during a reply stays unread there
+//     until the reply is done (Scan is not re-entered)...
+//  5. aol: ...leaves it out when Aol::TakeEcho says the bot typed it, else raises its
+//     ChatLine event, which Bot's constructor points at ChatIntake::ChatLine.
+//  6. chat: ChatIntake::ChatLine takes one line at a time: ChatIntake::Process dispatches
+//     it, then commits the journal and refreshes the windows.
+//  7. chat: ChatIntake::Dispatch recounts, drops a banned sender and parses the command word.
+//  8. chat: the registry (commands.h) gives the row of the command word (FindCommandWord),
+//     then the whole-line tests (MatchesWholeLine); ChatIntake::Run makes the checks a row
+//     asks of dispatch (own account, member, switch) and calls the row's handler.
+//  9. chat: a handler (one source per command group, declared in handlers.h) reads and
+//     changes BotState and answers through Reply.
 // 10. aol: Reply calls Aol::ChatSend, which commits the journal (before_send) and splits or
 //     wraps a long reply.
 // 11. aol: Aol::SendOneLine waits for the room's input box to be empty, types the line into
-//     it (WM_SETTEXT), notes it as typed and presses Enter (WM_CHAR VK_RETURN).
-// 12. client: SimClient::InputBoxProc sends the box's text with RoomService::Say.
+//     it (WM_SETTEXT), notes it as typed and presses Enter (WM_CHAR VK_RETURN), all answered
+//     by SimClient::InputBoxProc.
+// 12. client: SimClient::SendInputBox sends the box's text with RoomService::Say, at once or,
+//     while an IRC room holds back (CanTakeLine), when it calls SimClient::OnReadyForLine.
 // 13. room: the room shows the line to everyone, the client's transcript included (1-2);
 //     the scan's TakeEcho (5) takes it out. Aol::Pause then pumps through the pace.
 

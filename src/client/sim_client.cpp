@@ -147,7 +147,9 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
     Changed();
 }
 
-void SimClient::OnReadyForLine() {
+void SimClient::OnReadyForLine() { SendInputBox(); }
+
+void SimClient::SendInputBox() {
     if (!send_waiting_ || !service_.CanTakeLine()) return;
     send_waiting_ = false;
     const std::string text = std::move(input_text_);
@@ -222,7 +224,7 @@ std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wpa
             // Enter sends the box's text to the room and empties the box; while the room
             // takes no more lines the text stays in the box until it does.
             send_waiting_ = true;
-            OnReadyForLine();
+            SendInputBox();
         } else if (wparam >= 32) {
             infobot::AppendUtf8(input_text_, static_cast<char32_t>(wparam));
         }

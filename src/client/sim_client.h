@@ -66,6 +66,9 @@ public:
     std::uint64_t dropped_unread() const { return dropped_unread_; }
 
 private:
+    // Sends the input box's text to the room once Enter was pressed and the room can take a
+    // line (at once, or when the room calls OnReadyForLine).
+    void SendInputBox();
     std::optional<desktop::LResult> InputBoxProc(std::uint32_t message, desktop::WParam wparam,
                                                  desktop::LParam lparam);
     std::optional<desktop::LResult> ViewProc(std::uint32_t message, desktop::WParam wparam,
