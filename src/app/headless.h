@@ -1,5 +1,8 @@
 #pragma once
 
+// The service face: no window and no input, the bot in an IRC channel with its log on
+// standard error, ended by a stop signal.
+
 #include "app/options.h"
 
 namespace infobot {

@@ -24,7 +24,7 @@
 #include "app/headless.h"
 #endif
 #include "app/options.h"
-#include "chat/commands.h"
+#include "chat/command_list.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32

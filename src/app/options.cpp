@@ -16,7 +16,7 @@
 #endif
 
 #include "bot/file_io.h"
-#include "chat/commands.h"
+#include "chat/command_list.h"
 #include "client/irc_room.h"
 #include "common/text.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Which room the simulated client signs on to: the local room, or an IRC channel set up
+// from --irc and the irc_* settings.
+
 #include <functional>
 #include <memory>
 #include <string>

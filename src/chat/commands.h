@@ -17,6 +17,7 @@
 
 #include "bot/switches.h"
 #include "chat/chat_context.h"
+#include "chat/command_list.h"
 
 namespace infobot {
 
@@ -74,10 +75,5 @@ const Command* FindCommandWord(std::string_view word);
 // Returns whether a row matches a line that carries no command word or one that matched
 // nothing, or has finished its command.
 bool MatchesWholeLine(const Command& command, const ChatInput& in);
-
-// Returns the list of commands for the page ".help" links to, grouped by who may use them.
-std::string CommandsText();
-// Returns, for the operator, each switch's number and caption and the commands it gates.
-std::string SwitchesText();
 
 }  // namespace infobot

@@ -1,5 +1,8 @@
 #pragma once
 
+// Addresses built from chat input: the one encoding that keeps what a person typed inside
+// the part of a fetched address it was put into.
+
 #include <string>
 #include <string_view>
 
