@@ -86,8 +86,9 @@ public:
 
     // The hidden text box that holds the last text read back from the input box.
     std::string Text1;
-    // Runs before each reply is typed (the bot flushes its journal here).
-    std::function<void()> before_send;
+    // Runs before each reply is typed (the bot flushes its journal here); the reply is left
+    // unsaid when it returns false.
+    std::function<bool()> before_send;
 
     // Sets the pause after each reply, in seconds.
     void set_pace(int seconds) { pace_ = seconds; }

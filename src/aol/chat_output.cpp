@@ -13,7 +13,7 @@ Aol::Aol(desktop::Desktop& desktop, Clock& clock, int pace)
     : desktop_(desktop), clock_(clock), pace_(pace) {}
 
 void Aol::ChatSend(std::string_view text) {
-    if (before_send) before_send();
+    if (before_send && !before_send()) return;
     std::string reply(text);
     if (CharCount(reply) > kSplitLength) {
         ChatSend(Left(reply, kSplitLength));

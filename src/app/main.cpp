@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -27,6 +28,11 @@
 #include "chat/command_list.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A file-size limit is then a write error (EFBIG) that the journal and the saves handle
+    // and log, instead of a death without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifdef _WIN32
     // The arguments as UTF-8, whatever the ANSI code page, so any folder name can be given.
     int count = 0;

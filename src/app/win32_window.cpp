@@ -125,7 +125,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
     form.events.busy = [&bot] { return bot.intake().busy(); };
     form.events.post = [&host](std::function<void()> task) { host.Post(std::move(task)); };
     form.on_save = [&bot] { bot.Save(); };
-    form.on_edit = [&bot] { bot.CommitChanges(); };
+    form.on_edit = [&bot] { bot.TryCommitChanges(); };
     form.on_close = [&close_asked] { close_asked = true; };
     const auto refresh = [&] {
         form.Refresh();

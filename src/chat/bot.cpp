@@ -30,7 +30,7 @@ Bot::Bot(desktop::Desktop& desktop, BotServices services, std::filesystem::path 
         if (end) end();
     };
     // A change reaches the disk before the reply that tells of it, and before the next line.
-    aol_.before_send = [this] { CommitChanges(); };
+    aol_.before_send = [this] { return CommitChanges(); };
     intake_.line_done = [this] { CommitChanges(); };
 }
 
@@ -78,14 +78,30 @@ bool Bot::Save() {
     return true;
 }
 
-void Bot::CommitChanges() {
-    if (!journal_.has_pending()) return;
+bool Bot::CommitChanges() {
+    for (int attempt = 1; !TryCommitChanges(); ++attempt) {
+        if (stop_requested_) return false;
+        if (context_.services.log) {
+            context_.services.log(
+                Tagged(LogLevel::kError,
+                       "nothing more is said until the journal can be written: trying "
+                       "again in " +
+                           std::to_string(kJournalRetrySeconds) + " s (attempt " +
+                           std::to_string(attempt) + ")"));
+        }
+        aol_.Pause(kJournalRetrySeconds);
+    }
+    return true;
+}
+
+bool Bot::TryCommitChanges() {
+    if (!journal_.has_pending()) return true;
     const FileStatus status = journal_.Commit();
-    // Said once when it starts failing (a full disk) and once when it works again.
-    if (!status && !journal_failing_) Log(status);
+    if (!status) Log(status);
     if (status && journal_failing_ && context_.services.log)
         context_.services.log("the journal is written again");
     journal_failing_ = !status;
+    return status.ok();
 }
 
 void Bot::RequestStop() {

@@ -43,9 +43,20 @@ public:
     // saved. A file that cannot be written is logged and its changes stay in the journal.
     bool Save();
     // Writes the changes made since the last commit to the journal and flushes it to disk.
-    // Runs by itself before each reply and after each chat line; the window calls it after
-    // its edits.
-    void CommitChanges();
+    // Runs by itself before each reply and after each chat line. No reply may confirm a
+    // change that is not on disk, so while the journal cannot be written (a full disk) the
+    // bot waits here, pumping events (chat lines wait unread in the client), and tries
+    // again every kJournalRetrySeconds, with an error in the log each time; a stop request
+    // ends the wait, and the shut-down then saves the files or keeps the journal whole.
+    // Returns whether the changes are on disk.
+    bool CommitChanges();
+    // Tries the commit once, for the window after its edits: a window must not freeze. The
+    // changes stay pending for the next commit when it fails. Returns whether it was written.
+    bool TryCommitChanges();
+    // Whether the last commit failed: the operator is to be told.
+    bool journal_failing() const { return journal_failing_; }
+
+    static constexpr int kJournalRetrySeconds = 5;
     // Winds down for the shut-down: the line in hand is finished without pauses between
     // replies, and lines not yet handled are left.
     void RequestStop();

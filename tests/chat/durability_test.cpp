@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "bot/journal.h"
+#include "support/file_size_limit.h"
 #include "support/harness.h"
 
 namespace infobot {
@@ -110,6 +113,57 @@ TEST(Durability, EachReplyFindsItsChangeOnDiskAlready) {
     h.Say("Boss", ".ban Troll");
     EXPECT_EQ(missed, std::vector<std::string>{});
     EXPECT_EQ(h.Replies().size(), 2u);
+}
+
+TEST(Durability, WhileTheJournalCannotBeWrittenNothingIsConfirmedAndTheBotWaits) {
+    Folder dir;
+    {
+        Harness h(HarnessOptions{.data_dir = dir.path()});
+        const auto journal = dir.path() / kJournalFile;
+        // The disk is full: the journal cannot grow. It is freed after a while of waiting,
+        // and what the room saw by then is kept.
+        auto full = std::make_unique<test_support::FileSizeLimit>(fs::file_size(journal));
+        int pumps = 0;
+        test_support::Lines said_while_full;
+        const auto timer = h.desktop().SetTimer([&] {
+            if (!full || ++pumps < 200) return;
+            said_while_full = h.Transcript();
+            full.reset();
+        });
+        h.Say("Bob", ".handle Bob");
+        h.desktop().KillTimer(timer);
+        EXPECT_EQ(said_while_full, test_support::Lines{"Bob: .handle Bob"});
+        EXPECT_EQ(h.Transcript(),
+                  test_support::Lines{"InfoBot: Bob, type .help for a list of commands."});
+        const auto retries = std::count_if(h.log.begin(), h.log.end(), [](const std::string& l) {
+            return l.find("until the journal can be written") != std::string::npos;
+        });
+        EXPECT_GE(retries, 2);
+        EXPECT_NE(h.log.back().find("the journal is written again"), std::string::npos);
+        // Crash here: the confirmed registration is in the journal.
+    }
+    Harness h(HarnessOptions{.data_dir = dir.path()});
+    EXPECT_TRUE(RowByHandle(h.state().lst, "Bob"));
+}
+
+TEST(Durability, AStopEndsTheWaitForAFullDiskWithTheJournalWhole) {
+    Folder dir;
+    {
+        Harness h(HarnessOptions{.data_dir = dir.path()});
+        h.Say("Al", ".handle Al");
+        h.Transcript();
+        const test_support::FileSizeLimit full(fs::file_size(dir.path() / kJournalFile));
+        int pumps = 0;
+        const auto timer = h.desktop().SetTimer([&] {
+            if (++pumps == 100) h.bot().RequestStop();
+        });
+        h.Say("Bob", ".handle Bob");
+        h.desktop().KillTimer(timer);
+        EXPECT_TRUE(h.bot().stop_requested());
+        EXPECT_EQ(h.Transcript(), test_support::Lines{"Bob: .handle Bob"});
+    }
+    Harness h(HarnessOptions{.data_dir = dir.path()});
+    EXPECT_TRUE(RowByHandle(h.state().lst, "Al"));
 }
 
 TEST(Durability, ExitFromTheBotsOwnAccountDropsTheJournal) {

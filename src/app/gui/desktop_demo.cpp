@@ -33,7 +33,7 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
         session_.host().Post(std::move(task));
     };
     form_->on_save = [this] { session_.bot().Save(); };
-    form_->on_edit = [this] { session_.bot().CommitChanges(); };
+    form_->on_edit = [this] { session_.bot().TryCommitChanges(); };
     form_->on_close = [this] { RequestClose(); };
     bot.intake().after_line = [this] { Refresh(); };
     session_.client().on_line = [this](const std::string& sender, const std::string& text) {
