@@ -36,6 +36,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         std::move(service), std::move(services),
         BotRigOptions{options.screen_name,
                       options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace});
+    bot().AllowJournalSetAside(options.set_aside_journal);
     // The switches start as the settings tick them; only the window's user changes them later.
     bot().state().SetChecks(settings_.TickedSwitches());
     // A stop signal reaches the bot even while it waits inside a reply.

@@ -347,6 +347,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
                         },
                         logger.Callback()},
             options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    bot.AllowJournalSetAside(options.set_aside_journal);
     bot.state().SetChecks(settings.TickedSwitches());
     // A stop request reaches the bot even while it waits inside a reply.
     const desktop::TimerId stop_timer = desk.SetTimer([&] {

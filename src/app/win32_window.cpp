@@ -139,6 +139,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
                         },
                         logger.Callback()},
             options.data_dir.empty() ? ProgramFolder() : options.data_dir, options.pace);
+    bot.AllowJournalSetAside(options.set_aside_journal);
     bot.state().SetChecks(settings.TickedSwitches());
 
     win32::Form1Window form(bot.state());
