@@ -1,9 +1,7 @@
 #include "bot/journal.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -202,9 +200,9 @@ private:
     std::uint64_t due_ = 1;
 };
 
-// Reads the whole journal at path into bytes (it is no larger than the changes since the
-// last save) and returns its version from the magic line.
-FileStatus ReadJournal(const fs::path& path, std::string& bytes, int& version) {
+// Reads the whole journal at path into bytes: it is no larger than the changes since the last
+// save, and reading by what the file holds, not by what its lengths say, bounds the memory.
+FileStatus ReadJournal(const fs::path& path, std::string& bytes) {
     file_io::File file;
     if (const int error = file_io::File::OpenForReading(path, file); error != 0) {
         return Failure("cannot read", path, error);
@@ -224,9 +222,6 @@ FileStatus ReadJournal(const fs::path& path, std::string& bytes, int& version) {
         done += got;
     }
     bytes.resize(done);
-    const std::string_view magic = std::string_view(bytes).substr(0, kMagic.size());
-    version = magic == kMagic ? 3 : magic == kMagicVersion2 ? 2 : magic == kMagicVersion1 ? 1 : 0;
-    if (version == 0) return {file_io::PathText(path) + " is not a journal of this program", {}};
     return {};
 }
 
@@ -550,8 +545,7 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
     ReplayResult result;
     try {
         std::string bytes;
-        int version = 0;
-        if (result.status = ReadJournal(path, bytes, version); !result.status) return result;
+        if (result.status = ReadJournal(path, bytes); !result.status) return result;
         return ReplayJournalBytes(bytes, path, current, state);
     } catch (const std::bad_alloc&) {
         result.status = Failure("cannot read", path, ENOMEM);
