@@ -37,6 +37,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             options.headless = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--set-aside-journal") {
+            options.set_aside_journal = true;
         } else if (arg == "--sample-pages") {
             options.sample_pages = true;
         } else if (arg == "--irc") {
@@ -99,6 +101,10 @@ std::span<const OptionHelp> OptionTable() {
         {"--screen-name", "NAME", "the screen name the client signs on with (InfoBot)"},
         {"--room", "TITLE", "the room the client opens in the local room (Lobby)"},
         {"--pace", "SECONDS", "pause after each reply (1; 0 for scripts)"},
+        {"--set-aside-journal", "",
+         "when the journal left by a crash cannot be replayed (damaged, or not fitting the data "
+         "files), rename it to infobot.journal.damaged and start from the data files without "
+         "its changes, instead of refusing to start"},
         {"--config", "FILE", "settings file (default: infobot.ini in the data folder)"},
         {"--set", "KEY=VALUE", "override one setting (repeatable)"},
         {"--verbose", "", "also log debug lines, the room's chat among them"},

@@ -20,6 +20,7 @@ struct Options {
     bool commands = false;           // print the list of commands and end
     bool sample_pages = false;       // serve the sample pages on loopback and point the hosts there
     bool verbose = false;            // the log also gets debug lines: the room's chat among them
+    bool set_aside_journal = false;  // a journal that cannot be replayed is set aside, not fatal
     std::string irc;                 // irc://HOST[:PORT]/CHANNEL; empty: the local room
     std::filesystem::path data_dir;  // empty: the program's folder
     std::string screen_name = "InfoBot";

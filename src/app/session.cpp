@@ -36,6 +36,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
                        options.data_dir.empty() ? ProgramFolder() : options.data_dir,
                        options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
+    bot().AllowJournalSetAside(options.set_aside_journal);
     bot().state().SetChecks(this->settings().TickedSwitches());
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop().SetTimer([this] {

@@ -151,8 +151,6 @@ int KindOf(const fs::path& path, Kind& kind) {
     return 0;
 }
 
-std::FILE* OpenStream(const fs::path& path) { return std::fopen(path.c_str(), "rbe"); }
-
 std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string PathText(const fs::path& path) { return path.string(); }

@@ -71,9 +71,6 @@ int Remove(const std::filesystem::path& path);
 enum class Kind { kMissing, kRegular, kOther };
 int KindOf(const std::filesystem::path& path, Kind& kind);
 
-// Opens path for reading through the C library, binary, not inherited by child processes.
-std::FILE* OpenStream(const std::filesystem::path& path);
-
 // The text of an error value, for the operator's log.
 std::string ErrorText(int error);
 

@@ -1,9 +1,7 @@
 #include "bot/journal.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -14,14 +12,17 @@ namespace infobot {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kMagic = "infobot journal 2\n";
-// Version 1 named the data files by an older hash (LegacyFingerprint); such a journal is
-// still replayed, and goes on with version-2 records should it be taken up again.
+constexpr std::string_view kMagic = "infobot journal 3\n";
+// Version 2 numbered no records; version 1 also named the data files by an older hash
+// (LegacyFingerprint). Both are still replayed, and go on in their own format should they be
+// taken up again.
+constexpr std::string_view kMagicVersion2 = "infobot journal 2\n";
 constexpr std::string_view kMagicVersion1 = "infobot journal 1\n";
-static_assert(kMagic.size() == kMagicVersion1.size());
-// A record longer than this is taken for a torn length.
-constexpr std::uint32_t kMaxRecord = 1u << 30;
-constexpr std::size_t kFrame = 8;  // length and checksum
+static_assert(kMagic.size() == kMagicVersion1.size() && kMagic.size() == kMagicVersion2.size());
+// The largest record this program writes; a longer length is damage or a torn frame.
+constexpr std::uint32_t kMaxRecord = 64u << 20;
+constexpr std::size_t kFrame = 8;   // length and checksum
+constexpr std::size_t kNumber = 8;  // a numbered record's number, first in its payload
 
 // Kinds 1 and 3 hold legacy fingerprints; this program writes 2, 4 and 5.
 enum class RecordKind : std::uint8_t {
@@ -132,45 +133,95 @@ std::string Frame(std::string_view payload) {
     return out;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// The size of the whole record (frame and payload) at the start of bytes, or 0 when there is
+// none: too few bytes, a length out of range or past the end, or a wrong checksum. The length
+// is checked before anything is read by it.
+std::size_t WholeRecordAt(std::string_view bytes, std::size_t min_payload) {
+    if (bytes.size() < kFrame) return 0;
+    const auto* frame = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint32_t size = ReadU32(frame);
+    if (size < min_payload || size > kMaxRecord || size > bytes.size() - kFrame) return 0;
+    if (Crc32(bytes.substr(kFrame, size)) != ReadU32(frame + 4)) return 0;
+    return kFrame + size;
+}
 
-// Reads the records of a journal one by one, stopping at the first that is not whole.
+// How many whole records lie in bytes from offset from on, found wherever they start.
+std::size_t WholeRecordsFrom(std::string_view bytes, std::size_t from, std::size_t min_payload) {
+    std::size_t count = 0;
+    for (std::size_t at = from; at + kFrame <= bytes.size();) {
+        if (const std::size_t whole = WholeRecordAt(bytes.substr(at), min_payload)) {
+            ++count;
+            at += whole;
+        } else {
+            ++at;
+        }
+    }
+    return count;
+}
+
+// Reads the records of a journal held in memory one by one, checking each record's frame
+// and, in a numbered journal, that its number is the one due.
 class RecordReader {
 public:
-    explicit RecordReader(std::FILE* file) : file_(file) {}
+    enum class Got { kRecord, kEnd, kBroken, kOutOfSequence };
 
-    // Reads the next whole record into payload; false at the end or at a torn record.
-    bool Next(std::string& payload) {
-        unsigned char frame[kFrame];
-        if (std::fread(frame, 1, kFrame, file_) != kFrame) return false;
-        const std::uint32_t size = ReadU32(frame);
-        if (size > kMaxRecord) return false;
-        payload.resize(size);
-        if (size > 0 && std::fread(payload.data(), 1, size, file_) != size) return false;
-        if (Crc32(payload) != ReadU32(frame + 4)) return false;
-        offset_ += kFrame + size;
-        return true;
+    RecordReader(std::string_view bytes, bool numbered)
+        : bytes_(bytes), numbered_(numbered), offset_(kMagic.size()) {}
+
+    // Reads the next record into payload (its number left out). Past a record that is not
+    // whole or out of sequence, offset() is where it starts.
+    Got Next(std::string_view& payload) {
+        if (offset_ == bytes_.size()) return Got::kEnd;
+        const std::size_t whole = WholeRecordAt(bytes_.substr(offset_), min_payload());
+        if (whole == 0) return Got::kBroken;
+        payload = bytes_.substr(offset_ + kFrame, whole - kFrame);
+        if (numbered_) {
+            Fields number(payload.substr(0, kNumber));
+            number.U64(number_);
+            if (number_ != due_) return Got::kOutOfSequence;
+            ++due_;
+            payload.remove_prefix(kNumber);
+        }
+        offset_ += whole;
+        return Got::kRecord;
     }
-    std::uint64_t offset() const { return offset_; }
-    void set_offset(std::uint64_t offset) { offset_ = offset; }
+    std::size_t offset() const { return offset_; }
+    // The number of the record read last, and the one due next.
+    std::uint64_t number() const { return number_; }
+    std::uint64_t due() const { return due_; }
+    // The fewest payload bytes a record of this journal has: its number and its kind.
+    std::size_t min_payload() const { return numbered_ ? kNumber + 1 : 1; }
 
 private:
-    std::FILE* file_;
-    std::uint64_t offset_ = 0;
+    std::string_view bytes_;
+    bool numbered_;
+    std::size_t offset_;
+    std::uint64_t number_ = 0;
+    std::uint64_t due_ = 1;
 };
 
-// Opens the journal and checks its magic line.
-FileStatus OpenJournal(const fs::path& path, File& file) {
-    file.reset(file_io::OpenStream(path));
-    if (!file) return Failure("cannot read", path, errno);
-    std::string magic(kMagic.size(), '\0');
-    if (std::fread(magic.data(), 1, magic.size(), file.get()) != magic.size() ||
-        (magic != kMagic && magic != kMagicVersion1)) {
-        return {file_io::PathText(path) + " is not a journal of this program", {}};
+// Reads the whole journal at path into bytes: it is no larger than the changes since the last
+// save, and reading by what the file holds, not by what its lengths say, bounds the memory.
+FileStatus ReadJournal(const fs::path& path, std::string& bytes) {
+    file_io::File file;
+    if (const int error = file_io::File::OpenForReading(path, file); error != 0) {
+        return Failure("cannot read", path, error);
     }
+    std::uint64_t size = 0;
+    if (const int error = file.Size(size); error != 0) return Failure("cannot read", path, error);
+    if (size > bytes.max_size()) return Failure("cannot read", path, ENOMEM);
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t got = 0;
+        const std::size_t want = std::min<std::size_t>(bytes.size() - done, 1 << 20);
+        if (const int error = file.Read(bytes.data() + done, want, got); error != 0) {
+            return Failure("cannot read", path, error);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
     return {};
 }
 
@@ -327,6 +378,7 @@ int OpenAt(const fs::path& path, std::uint64_t size, file_io::File& file) {
 
 FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
     std::string payload;
+    PutU64(payload, 1);
     PutU8(payload, static_cast<std::uint8_t>(RecordKind::kBase));
     for (const Fingerprint& fp : base) PutFingerprint(payload, fp);
     const std::string bytes = std::string(kMagic) + Frame(payload);
@@ -351,7 +403,9 @@ FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
         if (had_old && OpenAt(old_path, size_, old) == 0) Attach(std::move(old), old_path, size_);
         return Failure("cannot write", path, error);
     }
-    pending_.clear();
+    ClearPending();
+    numbered_ = true;
+    next_number_ = 2;
     // The file now in place is the one written: go on appending to it.
     if (error = OpenAt(path, bytes.size(), file); error != 0) {
         return Failure("cannot write", path, error);
@@ -360,22 +414,32 @@ FileStatus Journal::Create(const fs::path& path, const Fingerprints& base) {
     return {};
 }
 
-FileStatus Journal::Reopen(const fs::path& path, std::uint64_t valid_size) {
+FileStatus Journal::Reopen(const fs::path& path, const ReplayResult& replay) {
     file_io::File file;
-    if (const int error = OpenAt(path, valid_size, file); error != 0) {
+    if (const int error = OpenAt(path, replay.valid_size, file); error != 0) {
         return Failure("cannot write", path, error);
     }
     Close();
-    pending_.clear();
-    Attach(std::move(file), path, valid_size);
+    ClearPending();
+    numbered_ = replay.numbered;
+    next_number_ = replay.next_number;
+    Attach(std::move(file), path, replay.valid_size);
     return {};
 }
 
 FileStatus Journal::AppendRecord(std::string_view payload) {
     if (!file_.is_open()) return {"the journal is not open", {}};
+    const std::size_t size = (numbered_ ? kNumber : 0) + payload.size();
+    // A reader takes a longer length for damage; the changes wait for the next save.
+    if (size > kMaxRecord)
+        return {"changes too large for one record of " + file_io::PathText(path_), {}};
     int error = 0;
     try {
-        error = file_.WriteAll(Frame(payload));
+        std::string record;
+        record.reserve(size);
+        if (numbered_) PutU64(record, next_number_);
+        record += payload;
+        error = file_.WriteAll(Frame(record));
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }
@@ -385,19 +449,51 @@ FileStatus Journal::AppendRecord(std::string_view payload) {
         file_.Truncate(size_);
         return Failure("cannot write", path_, error);
     }
-    size_ += kFrame + payload.size();
+    size_ += kFrame + size;
+    if (numbered_) ++next_number_;
     return {};
 }
 
 FileStatus Journal::Commit() {
     if (pending_.empty()) return {};
-    std::string payload;
-    payload.reserve(1 + pending_.size());
-    PutU8(payload, static_cast<std::uint8_t>(RecordKind::kChanges));
-    payload += pending_;
-    FileStatus status = AppendRecord(payload);
-    if (status) pending_.clear();
-    return status;
+    // A record holds at most kMaxRecord bytes: more changes than that go out as several
+    // records, cut between changes. What is written leaves pending_ at once, so a failure
+    // keeps only what is still to be written.
+    const std::size_t room = kMaxRecord - 1 - (numbered_ ? kNumber : 0);
+    std::size_t first = 0;  // the next change to write, in change_starts_
+    while (first < change_starts_.size()) {
+        const std::size_t from = change_starts_[first];
+        const auto end_of = [&](std::size_t change) {
+            return change + 1 < change_starts_.size() ? change_starts_[change + 1]
+                                                      : pending_.size();
+        };
+        std::size_t last = first;  // the last change of this record
+        while (last + 1 < change_starts_.size() && end_of(last + 1) - from <= room) ++last;
+        std::string payload;
+        payload.reserve(1 + end_of(last) - from);
+        PutU8(payload, static_cast<std::uint8_t>(RecordKind::kChanges));
+        payload.append(pending_, from, end_of(last) - from);
+        if (FileStatus status = AppendRecord(payload); !status) {
+            pending_.erase(0, from);
+            change_starts_.erase(change_starts_.begin(),
+                                 change_starts_.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t& start : change_starts_) start -= from;
+            return status;
+        }
+        first = last + 1;
+    }
+    ClearPending();
+    return {};
+}
+
+void Journal::BeginChange(std::uint8_t op) {
+    change_starts_.push_back(pending_.size());
+    PutU8(pending_, op);
+}
+
+void Journal::ClearPending() {
+    pending_.clear();
+    change_starts_.clear();
 }
 
 FileStatus Journal::Checkpoint(DataFileId file, const Fingerprint& written) {
@@ -414,7 +510,7 @@ FileStatus Journal::Remove() {
     if (!file_.is_open()) return {};
     const fs::path path = path_;
     Close();
-    pending_.clear();
+    ClearPending();
     if (const int error = file_io::Remove(path); error != 0 && error != ENOENT) {
         return Failure("cannot remove", path, error);
     }
@@ -426,58 +522,95 @@ const SortedList& Journal::List(ListId list) const {
 }
 
 void Journal::CellChanged(std::size_t row, Column column, const std::string& /*before*/) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kSetCell));
+    BeginChange(static_cast<std::uint8_t>(Op::kSetCell));
     PutU64(pending_, row);
     PutU8(pending_, static_cast<std::uint8_t>(column));
     PutString(pending_, state_.lst[row][column]);
 }
 
 void Journal::RowAppended(std::size_t row) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kAppendRow));
+    BeginChange(static_cast<std::uint8_t>(Op::kAppendRow));
     for (const std::string_view cell : state_.lst[row].cells) PutString(pending_, cell);
 }
 
 void Journal::RowErased(std::size_t row, const MemberRow& /*erased*/) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kEraseRow));
+    BeginChange(static_cast<std::uint8_t>(Op::kEraseRow));
     PutU64(pending_, row);
 }
 
 void Journal::EntryAdded(ListId list, std::size_t position) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kAddEntry));
+    BeginChange(static_cast<std::uint8_t>(Op::kAddEntry));
     PutU8(pending_, static_cast<std::uint8_t>(list));
     PutString(pending_, List(list)[position]);
 }
 
 void Journal::EntryRemoved(ListId list, std::size_t position, const std::string& erased) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kRemoveEntry));
+    BeginChange(static_cast<std::uint8_t>(Op::kRemoveEntry));
     PutU8(pending_, static_cast<std::uint8_t>(list));
     PutU64(pending_, position);
     PutString(pending_, erased);
 }
 
 void Journal::ListCleared(ListId list) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kClearList));
+    BeginChange(static_cast<std::uint8_t>(Op::kClearList));
     PutU8(pending_, static_cast<std::uint8_t>(list));
 }
 
 void Journal::DuplicatesRemoved(ListId list) {
-    PutU8(pending_, static_cast<std::uint8_t>(Op::kRemoveDuplicates));
+    BeginChange(static_cast<std::uint8_t>(Op::kRemoveDuplicates));
     PutU8(pending_, static_cast<std::uint8_t>(list));
 }
+
+namespace {
+
+// Describes how many whole records follow a damaged one.
+std::string Following(std::size_t count) {
+    if (count == 0) return "nothing whole follows it";
+    if (count == 1) return "1 whole record follows it";
+    return std::to_string(count) + " whole records follow it";
+}
+
+}  // namespace
 
 ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, BotState& state) {
     ReplayResult result;
     try {
-        // First pass: for each file, the last record after which it holds nothing of the
-        // journal (the base, or the checkpoint of the save that wrote it as it is).
-        File file;
-        if (result.status = OpenJournal(path, file); !result.status) return result;
-        RecordReader reader(file.get());
-        reader.set_offset(kMagic.size());
+        std::string bytes;
+        if (result.status = ReadJournal(path, bytes); !result.status) return result;
+        return ReplayJournalBytes(bytes, path, current, state);
+    } catch (const std::bad_alloc&) {
+        result.status = Failure("cannot read", path, ENOMEM);
+    }
+    return result;
+}
+
+ReplayResult ReplayJournalBytes(std::string_view bytes, const fs::path& path,
+                                const Fingerprints& current, BotState& state) {
+    ReplayResult result;
+    const std::string_view magic = bytes.substr(0, kMagic.size());
+    if (magic != kMagic && magic != kMagicVersion2 && magic != kMagicVersion1) {
+        result.status = {file_io::PathText(path) + " is not a journal of this program", {}};
+        return result;
+    }
+    result.numbered = magic == kMagic;
+    try {
+        // First pass: every record is checked, and for each file the last record after
+        // which it holds nothing of the journal is found (the base, or the checkpoint of the
+        // save that wrote it as it is). Nothing is applied unless all of it reads.
+        RecordReader reader(bytes, result.numbered);
+        const auto damaged = [&](const std::string& what) {
+            const std::size_t after =
+                WholeRecordsFrom(bytes, reader.offset() + 1, reader.min_payload());
+            result.status = {file_io::PathText(path) + " is damaged at byte " +
+                                 std::to_string(reader.offset()) + ": the record there " + what +
+                                 ", and " + Following(after),
+                             {}};
+        };
         constexpr std::int64_t kNone = -1;
         std::array<std::int64_t, kDataFileCount> from;
         from.fill(kNone);
-        std::string payload;
+        const std::array<bool, kDataFileCount> none{};
+        std::string_view payload;
         std::int64_t index = 0;
         // The legacy fingerprints of the files as they are, read only for a legacy record.
         std::optional<Fingerprints> legacy;
@@ -485,7 +618,22 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
             if (!legacy) legacy = LegacyFingerprints(path.parent_path());
             return *legacy;
         };
-        for (; reader.Next(payload); ++index) {
+        for (;; ++index) {
+            const RecordReader::Got got = reader.Next(payload);
+            if (got == RecordReader::Got::kEnd) break;
+            if (got == RecordReader::Got::kOutOfSequence) {
+                damaged("is number " + std::to_string(reader.number()) + " where " +
+                        std::to_string(reader.due()) + " was due (written twice, or one is lost)");
+                return result;
+            }
+            if (got == RecordReader::Got::kBroken) {
+                // Only the crash's own record, cut short, may be left out: it is the last.
+                if (WholeRecordsFrom(bytes, reader.offset() + 1, reader.min_payload()) == 0) {
+                    break;
+                }
+                damaged("fails its check");
+                return result;
+            }
             Fields in(payload);
             std::uint8_t byte = 0;
             in.U8(byte);
@@ -505,16 +653,18 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
                     fp == (kind == RecordKind::kCheckpoint ? current : legacy_current())[f]) {
                     from[f] = index;
                 }
+            } else if (kind == RecordKind::kChanges && !ApplyChanges(in, state, none)) {
+                damaged("does not read as changes");
+                return result;
             }
+            result.valid_size = reader.offset();
         }
         if (index == 0) {
             result.status = {file_io::PathText(path) + " has no readable beginning", {}};
             return result;
         }
-        result.valid_size = reader.offset();
-        std::error_code size_error;
-        const auto size = fs::file_size(path, size_error);
-        result.torn = !size_error && size > result.valid_size;
+        result.torn = bytes.size() > result.valid_size;
+        result.next_number = reader.due();
         for (std::size_t f = 0; f < kDataFileCount; ++f) {
             if (from[f] != kNone) continue;
             result.status = {file_io::PathText(path) + " does not fit " +
@@ -526,22 +676,15 @@ ReplayResult ReplayJournal(const fs::path& path, const Fingerprints& current, Bo
         }
 
         // Second pass: the changes each file lacks, in order.
-        std::rewind(file.get());
-        std::fseek(file.get(), static_cast<long>(kMagic.size()), SEEK_SET);
-        RecordReader again(file.get());
-        for (std::int64_t i = 0; i < index && again.Next(payload); ++i) {
+        RecordReader again(bytes, result.numbered);
+        for (std::int64_t i = 0; i < index && again.Next(payload) == RecordReader::Got::kRecord;
+             ++i) {
             Fields in(payload);
             std::uint8_t kind = 0;
             if (!in.U8(kind) || kind != static_cast<std::uint8_t>(RecordKind::kChanges)) continue;
             std::array<bool, kDataFileCount> wanted{};
             for (std::size_t f = 0; f < kDataFileCount; ++f) wanted[f] = i > from[f];
-            const auto applied = ApplyChanges(in, state, wanted);
-            if (!applied) {
-                result.status = {file_io::PathText(path) + " holds a record that does not read",
-                                 {}};
-                return result;
-            }
-            result.changes += *applied;
+            if (const auto applied = ApplyChanges(in, state, wanted)) result.changes += *applied;
         }
     } catch (const std::bad_alloc&) {
         result.status = Failure("cannot read", path, ENOMEM);

@@ -203,8 +203,6 @@ int KindOf(const fs::path& path, Kind& kind) {
     return 0;
 }
 
-std::FILE* OpenStream(const fs::path& path) { return _wfopen(path.c_str(), L"rbN"); }
-
 std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string PathText(const fs::path& path) {

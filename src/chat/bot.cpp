@@ -164,32 +164,74 @@ bool Bot::LoadDataFiles(Fingerprints& loaded) {
                 [this](const fs::path& path) { return LoadList(path, state_.List2); });
 }
 
-bool Bot::OpenJournal(const Fingerprints& loaded) {
+bool Bot::OpenJournal(Fingerprints& loaded) {
     const fs::path path = DataFile(kJournalFile);
     bool present = false;
     if (!Log(ProbeDataFile(path, present))) return false;
     if (present) {
         // An abnormal end: bring the files up to the last change acknowledged.
         const ReplayResult replay = ReplayJournal(path, loaded, state_);
-        if (!Log(replay.status)) return false;
-        if (!Log(journal_.Reopen(path, replay.valid_size))) return false;
-        if (context_.services.log) {
-            context_.services.log(
-                "journal: " + DecimalText(static_cast<long long>(replay.changes)) +
-                " change(s) replayed" + (replay.torn ? ", a torn last record left out" : ""));
+        if (replay.status) return GoOnWithJournal(path, replay);
+        if (!allow_journal_set_aside_) {
+            Log({replay.status.error +
+                     "; not starting, so that its changes are not lost (--set-aside-journal "
+                     "keeps it aside and starts from the data files)",
+                 {}});
+            return false;
         }
-        // The replayed state is saved the usual way; should that fail, the journal (now
-        // holding a checkpoint of whatever was saved) goes on as it is.
-        if (replay.changes > 0) {
-            Save();
-            return true;
-        }
+        if (!SetAsideJournal(path, replay.status.error, loaded)) return false;
     }
     if (!Log(journal_.Create(path, loaded))) {
         Log({"cannot write in data folder " + file_io::PathText(data_dir_) + "; not starting", {}});
         return false;
     }
     return true;
+}
+
+bool Bot::GoOnWithJournal(const fs::path& path, const ReplayResult& replay) {
+    if (!Log(journal_.Reopen(path, replay))) return false;
+    if (context_.services.log) {
+        context_.services.log("journal: " + DecimalText(static_cast<long long>(replay.changes)) +
+                              " change(s) replayed" +
+                              (replay.torn ? ", a torn last record left out" : ""));
+    }
+    // The replayed state is saved the usual way; should that fail, the journal (now holding
+    // a checkpoint of whatever was saved) goes on as it is.
+    if (replay.changes > 0) Save();
+    return true;
+}
+
+bool Bot::SetAsideJournal(const fs::path& path, const std::string& why, Fingerprints& loaded) {
+    // The first free name: an earlier journal set aside is never replaced.
+    fs::path aside = path;
+    aside += ".damaged";
+    for (int n = 2;; ++n) {
+        file_io::Kind kind = file_io::Kind::kMissing;
+        if (const int error = file_io::KindOf(aside, kind); error != 0) {
+            return Log(
+                {"cannot set aside " + file_io::PathText(path) + ": " + file_io::ErrorText(error),
+                 {}});
+        }
+        if (kind == file_io::Kind::kMissing) break;
+        aside = path;
+        aside += ".damaged." + std::to_string(n);
+    }
+    if (const int error = file_io::ReplaceWith(path, aside); error != 0) {
+        return Log({"cannot set aside " + file_io::PathText(path) + " as " +
+                        file_io::PathText(aside) + ": " + file_io::ErrorText(error),
+                    {}});
+    }
+    if (context_.services.log) {
+        context_.services.log(
+            Tagged(LogLevel::kWarning, why + "; set aside as " + file_io::PathText(aside) +
+                                           ", starting from the data files without its changes"));
+    }
+    // A replay that failed part of the way may have applied some changes: start again from
+    // the files as they are.
+    state_.lst.Assign({});
+    state_.List1.Assign({});
+    state_.List2.Assign({});
+    return LoadDataFiles(loaded);
 }
 
 bool Bot::SaveDataFiles(Fingerprints& saved) {

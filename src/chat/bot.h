@@ -34,8 +34,13 @@ public:
     // Makes the data folder when it is missing, loads the data files, replays a journal
     // left by an abnormal end, starts the chat scan and announces the bot in the room.
     // Returns false, with the reason in the log and nothing written, when a data file is
-    // there but cannot be read, or the data folder cannot be made or written.
+    // there but cannot be read, the journal cannot be replayed (unless it may be set aside),
+    // or the data folder cannot be made or written.
     bool StartUp();
+    // With allow, a journal that cannot be replayed at start-up (damaged, or not fitting the
+    // data files) is set aside under a new name and the bot starts from the data files,
+    // instead of refusing to start.
+    void AllowJournalSetAside(bool allow) { allow_journal_set_aside_ = allow; }
     // Saves the data files and announces the end in the room; returns whether every file
     // was saved (the journal is kept when one was not).
     bool ShutDown();
@@ -83,7 +88,13 @@ private:
     // Loads each data file that is there; false when one is there but cannot be read.
     bool LoadDataFiles(Fingerprints& loaded);
     // Replays a journal left behind and starts a new one; false when neither can be done.
-    bool OpenJournal(const Fingerprints& loaded);
+    bool OpenJournal(Fingerprints& loaded);
+    // Goes on with the journal at path after replaying it, saving what it brought back.
+    bool GoOnWithJournal(const std::filesystem::path& path, const ReplayResult& replay);
+    // Renames the journal at path, which could not be replayed for the reason why, to the
+    // first free name of path.damaged, path.damaged.2, ...; then loads the data files again.
+    bool SetAsideJournal(const std::filesystem::path& path, const std::string& why,
+                         Fingerprints& loaded);
     // Saves the three data files; returns whether all were written, and their fingerprints.
     bool SaveDataFiles(Fingerprints& saved);
 
@@ -96,6 +107,7 @@ private:
     ChatScan scan_;
     bool stop_requested_ = false;
     bool journal_failing_ = false;
+    bool allow_journal_set_aside_ = false;
     std::string last_error_;
 };
 

@@ -23,11 +23,14 @@ std::string Parse(const std::vector<const char*>& args, Options& options) {
 
 TEST(Options, ParsesItsOptions) {
     Options options;
-    EXPECT_EQ(Parse({"--console", "--pace", "0", "--room", "Den", "--set",
-                     "weather_host=127.0.0.1:8080", "--set", "google_host=a"},
-                    options),
-              "");
+    EXPECT_FALSE(options.set_aside_journal);
+    EXPECT_EQ(
+        Parse({"--console", "--pace", "0", "--room", "Den", "--set", "weather_host=127.0.0.1:8080",
+               "--set", "google_host=a", "--set-aside-journal"},
+              options),
+        "");
     EXPECT_TRUE(options.console);
+    EXPECT_TRUE(options.set_aside_journal);
     EXPECT_EQ(options.room, "Den");
     EXPECT_EQ(options.pace, 0);
     EXPECT_EQ(options.assignments,

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/file_size_limit.h"
 #include "support/harness.h"
+#include "support/largest_allocation.h"
 
 namespace infobot {
 namespace {
@@ -104,6 +108,19 @@ TEST_F(JournalTest, EveryKindOfChangeComesBackAfterACrash) {
     ExpectSame(fresh, state_);
 }
 
+TEST_F(JournalTest, ChangesTooManyForOneRecordGoOutAsSeveral) {
+    // 70 changes of 1 MiB each: more than the 64 MiB one record may hold.
+    const std::string mib(std::size_t{1} << 20, 'x');
+    for (int i = 0; i < 70; ++i) state_.lst.SetCell(0, kURL, mib + std::to_string(i));
+    ASSERT_TRUE(journal_.Commit());
+    EXPECT_FALSE(journal_.has_pending());
+    BotState fresh;
+    const ReplayResult replay = Restart(fresh);
+    ASSERT_TRUE(replay.status) << replay.status.error;
+    EXPECT_EQ(replay.changes, 70u);
+    EXPECT_EQ(fresh.lst[0][kURL], mib + "69");
+}
+
 TEST_F(JournalTest, ChangesNotCommittedAreNotThere) {
     state_.lst.SetCell(0, kURL, "committed");
     ASSERT_TRUE(journal_.Commit());
@@ -140,6 +157,8 @@ TEST_F(JournalTest, ATornLastRecordIsLeftOutWhole) {
              return b;
          }},
         {"garbage after", [](std::string b) { return b + std::string(5, '\xff'); }},
+        // The file grew before its new bytes got there: the space reads as zeros.
+        {"zeros after", [](std::string b) { return b + std::string(64, '\0'); }},
     };
     for (const Case& c : cases) {
         WriteBytes(File(kJournalFile), c.damage(whole));
@@ -147,7 +166,7 @@ TEST_F(JournalTest, ATornLastRecordIsLeftOutWhole) {
         const ReplayResult replay = Restart(fresh);
         ASSERT_TRUE(replay.status) << c.name << ": " << replay.status.error;
         EXPECT_TRUE(replay.torn) << c.name;
-        const bool kept = std::string_view(c.name) == "garbage after";
+        const bool kept = std::string_view(c.name).ends_with("after");
         EXPECT_EQ(replay.valid_size, kept ? whole.size() : after_first.size()) << c.name;
         EXPECT_EQ(fresh.lst.size(), kept ? 2u : 1u) << c.name;
         EXPECT_EQ(fresh.lst[0][kURL], kept ? "second" : "first") << c.name;
@@ -165,7 +184,7 @@ TEST_F(JournalTest, GoingOnAfterATornRecordCutsItOff) {
     ReplayResult replay = Restart(fresh);
     ASSERT_TRUE(replay.status);
     Journal again(fresh);
-    ASSERT_TRUE(again.Reopen(File(kJournalFile), replay.valid_size));
+    ASSERT_TRUE(again.Reopen(File(kJournalFile), replay));
     fresh.lst.SetCell(0, kAIMs, "later,");
     ASSERT_TRUE(again.Commit());
 
@@ -219,6 +238,111 @@ TEST_F(JournalTest, AJournalThatFitsNoFileIsRefused) {
     EXPECT_NE(replay.status.error.find("not a journal"), std::string::npos);
 }
 
+// The starts of the records of a journal, the magic line left out.
+std::vector<std::size_t> RecordStarts(const std::string& bytes) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 18; at + 8 <= bytes.size();) {
+        starts.push_back(at);
+        std::uint32_t size = 0;
+        for (std::size_t i = 4; i-- > 0;)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        at += 8 + size;
+    }
+    return starts;
+}
+
+TEST_F(JournalTest, ADamagedRecordWithRecordsAfterItStopsTheReplayAndSaysWhere) {
+    for (int i = 0; i < 40; ++i) {
+        state_.lst.SetCell(0, kURL, "change " + std::to_string(i));
+        ASSERT_TRUE(journal_.Commit());
+    }
+    const std::string whole = ReadBytes(File(kJournalFile));
+    const std::vector<std::size_t> starts = RecordStarts(whole);
+    ASSERT_EQ(starts.size(), 41u) << "the base and 40 changes";
+    const std::size_t middle = starts[20];
+    struct Case {
+        const char* name;
+        std::size_t byte;
+        char bit;
+    } const cases[] = {
+        {"a bit of the payload", middle + 20, 0x04},
+        {"a bit of the checksum", middle + 5, 0x01},
+        {"the length one more", middle, 0x01},
+        {"the length past the end", middle + 2, 0x10},
+        {"the length past the largest record", middle + 3, 0x40},
+    };
+    BotState loaded;
+    Load(loaded);
+    for (const Case& c : cases) {
+        std::string damaged = whole;
+        damaged[c.byte] ^= c.bit;
+        WriteBytes(File(kJournalFile), damaged);
+        BotState fresh;
+        const ReplayResult replay = Restart(fresh);
+        const std::string& error = replay.status.error;
+        EXPECT_FALSE(replay.status) << c.name;
+        EXPECT_NE(error.find("at byte " + std::to_string(middle) + ":"), std::string::npos)
+            << c.name << ": " << error;
+        EXPECT_NE(error.find("20 whole records follow"), std::string::npos)
+            << c.name << ": " << error;
+        ExpectSame(fresh, loaded);
+    }
+}
+
+TEST_F(JournalTest, ARecordWrittenTwiceIsNotAppliedTwice) {
+    state_.lst.Append(Row("Al", "Al,"));
+    ASSERT_TRUE(journal_.Commit());
+    state_.List1.Add("spam");
+    ASSERT_TRUE(journal_.Commit());
+    state_.lst.SetCell(0, kURL, "last");
+    ASSERT_TRUE(journal_.Commit());
+    const std::string whole = ReadBytes(File(kJournalFile));
+    const std::vector<std::size_t> starts = RecordStarts(whole);
+    ASSERT_EQ(starts.size(), 4u);
+    // Records 1 and 2 (the row and the ban) once more, checksums and all.
+    const std::string block = whole.substr(starts[1], starts[3] - starts[1]);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t at;  // where the journal goes wrong
+    } const cases[] = {
+        {"a block copied in the middle",
+         whole.substr(0, starts[3]) + block + whole.substr(starts[3]), starts[3]},
+        {"a block copied at the end", whole + block, whole.size()},
+    };
+    BotState loaded;
+    Load(loaded);
+    for (const Case& c : cases) {
+        WriteBytes(File(kJournalFile), c.bytes);
+        BotState fresh;
+        const ReplayResult replay = Restart(fresh);
+        EXPECT_FALSE(replay.status) << c.name;
+        EXPECT_NE(replay.status.error.find("at byte " + std::to_string(c.at) + ":"),
+                  std::string::npos)
+            << c.name << ": " << replay.status.error;
+        ExpectSame(fresh, loaded);
+    }
+}
+
+TEST_F(JournalTest, ALengthIsCheckedBeforeAnythingIsAllocated) {
+    state_.lst.SetCell(0, kURL, "kept");
+    ASSERT_TRUE(journal_.Commit());
+    const std::string whole = ReadBytes(File(kJournalFile));
+    for (const std::uint32_t length : {0xFFFFFFFFu, 1u << 30, 1u << 24, 5000u}) {
+        std::string last;
+        for (int i = 0; i < 4; ++i) last.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+        WriteBytes(File(kJournalFile), whole + last + std::string(4 + 1000, 'x'));
+        BotState fresh;
+        const test_support::LargestAllocation largest;
+        const ReplayResult replay = Restart(fresh);
+        EXPECT_LT(largest.bytes(), 1u << 20) << length;
+        ASSERT_TRUE(replay.status) << length << ": " << replay.status.error;
+        EXPECT_TRUE(replay.torn) << length;
+        EXPECT_EQ(replay.valid_size, whole.size()) << length;
+        EXPECT_EQ(fresh.lst[0][kURL], "kept") << length;
+    }
+}
+
 TEST_F(JournalTest, AFullDiskKeepsTheJournalReadableAndTheChangesPending) {
     state_.lst.SetCell(0, kURL, "fits");
     ASSERT_TRUE(journal_.Commit());
@@ -268,48 +392,65 @@ TEST(LegacyFingerprintTest, IsFnv1aOfTheBytes) {
     EXPECT_FALSE(missing.fingerprint.present);
 }
 
-// A journal written before the fingerprints changed hash: its base names the files by their
-// legacy fingerprints. It is replayed, and goes on with records of the new kind.
-TEST_F(JournalTest, AJournalOfTheFirstVersionIsReplayedAndGoesOn) {
-    // Rebuild the journal as version 1 wrote it: the old magic and a base of legacy prints.
-    std::string base(1, '\x01');
+// The journal of bytes as an older version wrote it: its records not numbered, and in version
+// 1 the base record replaced by legacy_base.
+std::string AsVersion(int version, const std::string& bytes, const std::string& legacy_base) {
+    std::string out = "infobot journal " + std::to_string(version) + "\n";
+    const std::vector<std::size_t> starts = RecordStarts(bytes);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        const std::string payload = bytes.substr(starts[i] + 16, end - starts[i] - 16);
+        out += Framed(version == 1 && i == 0 ? legacy_base : payload);
+    }
+    return out;
+}
+
+// Journals left by older versions: version 1 names the files by their legacy fingerprints,
+// neither numbers its records. They are replayed, and go on in their own format.
+TEST_F(JournalTest, JournalsOfEarlierVersionsAreReplayedAndGoOn) {
+    std::string legacy_base(1, '\x01');
     for (const std::string_view name : {kRecordsFile, kBannedFile, kQuotesFile}) {
         const Fingerprint fp = LegacyFingerprint(File(name)).fingerprint;
-        base.push_back(fp.present ? '\x01' : '\x00');
+        legacy_base.push_back(fp.present ? '\x01' : '\x00');
         for (const std::uint64_t v : {fp.size, fp.hash}) {
-            for (int i = 0; i < 8; ++i) base.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 8; ++i)
+                legacy_base.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
         }
     }
+    const std::string records = ReadBytes(File(kRecordsFile));
     state_.lst.Append(Row("Al", "Al,"));
     state_.List1.Add("spam");
     ASSERT_TRUE(journal_.Commit());
-    const std::string version2 = ReadBytes(File(kJournalFile));
-    const std::size_t magic = 18, base2 = 8 + 1 + 3 * 17;
-    ASSERT_EQ(version2.substr(0, magic), "infobot journal 2\n");
-    WriteBytes(File(kJournalFile),
-               "infobot journal 1\n" + Framed(base) + version2.substr(magic + base2));
+    const std::string version3 = ReadBytes(File(kJournalFile));
+    ASSERT_EQ(version3.substr(0, 18), "infobot journal 3\n");
 
-    BotState fresh;
-    ReplayResult replay = Restart(fresh);
-    ASSERT_TRUE(replay.status) << replay.status.error;
-    EXPECT_EQ(replay.changes, 2u);
-    ExpectSame(fresh, state_);
+    for (const int version : {1, 2}) {
+        WriteBytes(File(kRecordsFile), records);
+        WriteBytes(File(kJournalFile), AsVersion(version, version3, legacy_base));
+        BotState fresh;
+        ReplayResult replay = Restart(fresh);
+        ASSERT_TRUE(replay.status) << version << ": " << replay.status.error;
+        EXPECT_EQ(replay.changes, 2u) << version;
+        ExpectSame(fresh, state_);
 
-    // Taken up again, it gets a checkpoint of the new kind when Records.txt is saved.
-    Journal again(fresh);
-    ASSERT_TRUE(again.Reopen(File(kJournalFile), replay.valid_size));
-    fresh.lst.Append(Row("Cy", "Cy,"));
-    ASSERT_TRUE(
-        WriteMemberTable(fresh.lst.rows(), File(kRecordsFile), [&](const Fingerprint& written) {
-            return again.Checkpoint(DataFileId::kRecords, written);
-        }));
-    fresh.List2.Add("[Cy] hi");
-    ASSERT_TRUE(again.Commit());
-    BotState last;
-    replay = Restart(last);
-    ASSERT_TRUE(replay.status) << replay.status.error;
-    ExpectSame(last, fresh);
-    EXPECT_EQ(last.lst.size(), 3u) << "no row twice";
+        // Taken up again, it gets a checkpoint when Records.txt is saved, and changes after.
+        Journal again(fresh);
+        ASSERT_TRUE(again.Reopen(File(kJournalFile), replay));
+        fresh.lst.Append(Row("Cy", "Cy,"));
+        ASSERT_TRUE(
+            WriteMemberTable(fresh.lst.rows(), File(kRecordsFile), [&](const Fingerprint& written) {
+                return again.Checkpoint(DataFileId::kRecords, written);
+            }));
+        fresh.List2.Add("[Cy] hi");
+        ASSERT_TRUE(again.Commit());
+        EXPECT_EQ(ReadBytes(File(kJournalFile)).substr(0, 18),
+                  "infobot journal " + std::to_string(version) + "\n");
+        BotState last;
+        replay = Restart(last);
+        ASSERT_TRUE(replay.status) << version << ": " << replay.status.error;
+        ExpectSame(last, fresh);
+        EXPECT_EQ(last.lst.size(), 3u) << version << ": no row twice";
+    }
 }
 
 TEST_F(JournalTest, RemoveDeletesTheFileAndStopsRecording) {

@@ -230,6 +230,47 @@ TEST(Durability, AFileThatIsThereButCannotBeReadStopsTheStartUntouched) {
     }
 }
 
+TEST(Durability, ADamagedJournalStopsTheStartUntilItIsSetAside) {
+    Folder dir;
+    const fs::path journal = dir.path() / kJournalFile;
+    {
+        Harness h(HarnessOptions{.data_dir = dir.path()});
+        h.Say("Bob", ".handle Bob");
+        h.bot().Save();
+        h.Say("Al", ".handle Al");
+        h.Say("Cy", ".handle Cy");
+        // The process dies here.
+    }
+    // One bit flipped in Al's change, with Cy's after it.
+    std::string damaged = ReadBytes(journal);
+    const std::size_t al = damaged.find("Al,");
+    ASSERT_NE(al, std::string::npos);
+    damaged[al] ^= 0x01;
+    WriteBytes(journal, damaged);
+    {
+        Harness h(HarnessOptions{.start = false, .data_dir = dir.path()});
+        EXPECT_FALSE(h.bot().StartUp());
+        ASSERT_FALSE(h.log.empty());
+        EXPECT_NE(h.log.back().find("is damaged at byte "), std::string::npos) << h.log.back();
+        EXPECT_NE(h.log.back().find("--set-aside-journal"), std::string::npos) << h.log.back();
+        EXPECT_EQ(ReadBytes(journal), damaged) << "left as it is";
+    }
+    // Set aside, twice: the second keeps the first.
+    for (const std::string aside : {"infobot.journal.damaged", "infobot.journal.damaged.2"}) {
+        WriteBytes(journal, damaged);
+        Harness h(HarnessOptions{.start = false, .data_dir = dir.path()});
+        h.bot().AllowJournalSetAside(true);
+        ASSERT_TRUE(h.bot().StartUp()) << aside;
+        EXPECT_EQ(ReadBytes(dir.path() / aside), damaged) << aside;
+        ASSERT_FALSE(h.log.empty());
+        EXPECT_NE(h.log.back().find("set aside as"), std::string::npos) << h.log.back();
+        EXPECT_NE(h.log.back().find(aside), std::string::npos) << h.log.back();
+        EXPECT_TRUE(RowByHandle(h.state().lst, "Bob")) << aside;
+        EXPECT_FALSE(RowByHandle(h.state().lst, "Cy")) << aside << ": from the data files only";
+        EXPECT_TRUE(fs::exists(journal)) << aside << ": a fresh journal";
+    }
+}
+
 TEST(Durability, AMissingDataFolderIsMadeButNotItsParents) {
     Folder parent;
     {

@@ -193,7 +193,7 @@ TEST_F(Win32DataFiles, TheJournalBringsBackChangesAfterAnAbnormalEnd) {
     ASSERT_TRUE(torn.status);
     EXPECT_TRUE(torn.torn);
     Journal journal(again);
-    ASSERT_TRUE(journal.Reopen(File(kJournalFile), torn.valid_size));
+    ASSERT_TRUE(journal.Reopen(File(kJournalFile), torn));
     EXPECT_EQ(fs::file_size(File(kJournalFile)), torn.valid_size);
     again.List2.Add("[Al] hi");
     ASSERT_TRUE(journal.Commit());
