@@ -25,9 +25,12 @@
 #include "app/headless.h"
 #endif
 #include "app/options.h"
+#include "app/stop_signals.h"
 #include "chat/command_list.h"
 
 int main(int argc, char** argv) {
+    // First of all: a stop that comes while the program loads is then kept and honoured.
+    infobot::InstallStopSignals();
 #ifndef _WIN32
     // A file-size limit is then a write error (EFBIG) that the journal and the saves handle
     // and log, instead of a death without a word.

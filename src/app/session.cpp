@@ -40,6 +40,13 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     bot().state().SetChecks(this->settings().TickedSwitches());
     // A stop signal reaches the bot even while it waits inside a reply.
     stop_timer_ = desktop().SetTimer([this] {
+        if (TakeSaveRequest()) {
+            // Between chat lines, as the window's Save runs.
+            host_->Post([this] {
+                log_.Write(LogLevel::kInfo, "SIGUSR1: saving the data files");
+                if (bot().Save()) log_.Write(LogLevel::kInfo, "the data files are saved");
+            });
+        }
         if (!StopRequested()) return;
         // The last words must not wait behind the room's pacing.
         room().Hurry();

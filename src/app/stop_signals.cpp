@@ -13,6 +13,7 @@ namespace infobot {
 namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t save_signal = 0;
 int pipe_read = -1;
 int pipe_write = -1;
 
@@ -27,28 +28,37 @@ extern "C" void NoteStop(int signal) {
     errno = saved;
 }
 
+extern "C" void NoteSave(int /*signal*/) { save_signal = 1; }
+
 }  // namespace
 
 void InstallStopSignals() {
-    if (pipe_read < 0) {
-        int ends[2];
-        if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-            pipe_read = ends[0];
-            pipe_write = ends[1];
-        }
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+        pipe_read = ends[0];
+        pipe_write = ends[1];
     }
-    // Drain what an earlier request left, then forget it.
-    char drain[64];
-    while (pipe_read >= 0 && ::read(pipe_read, drain, sizeof drain) > 0) {
-    }
-    stop_signal = 0;
+    struct sigaction save {};
+    save.sa_handler = NoteSave;
+    sigemptyset(&save.sa_mask);
+    save.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &save, nullptr);
     struct sigaction action {};
     action.sa_handler = NoteStop;
     sigemptyset(&action.sa_mask);
     // Interrupted reads and writes elsewhere carry on; the waits watch the pipe.
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : {SIGPIPE, SIGUSR2, SIGALRM}) std::signal(signal, SIG_IGN);
+}
+
+bool TakeSaveRequest() {
+    if (save_signal == 0) return false;
+    save_signal = 0;
+    return true;
 }
 
 bool StopRequested() { return stop_signal != 0; }

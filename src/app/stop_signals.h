@@ -7,9 +7,15 @@
 
 namespace infobot {
 
-// Installs the handlers (SIGPIPE is ignored too: a closed socket is an error to handle, not
-// a reason to die). Calling it again forgets an earlier request.
+// Installs the handlers, once: main calls it first, before anything is loaded, so a stop
+// that comes during the start-up is kept for the face to honour. SIGUSR1 asks for a save
+// (TakeSaveRequest); SIGPIPE, SIGUSR2 and SIGALRM are ignored (a closed socket is an error to
+// handle, and none of them is a reason to die). Calling it again keeps what came.
 void InstallStopSignals();
+
+// Whether SIGUSR1 asked for the data files to be saved since the last call (never on
+// Windows).
+bool TakeSaveRequest();
 
 // Whether a stop signal came since InstallStopSignals.
 bool StopRequested();

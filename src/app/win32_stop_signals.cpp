@@ -29,12 +29,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void InstallStopSignals() {
-    stop_event = 0;
     static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
     (void)installed;
 }
 
 bool StopRequested() { return stop_event.load() != 0; }
+
+bool TakeSaveRequest() { return false; }
 
 int StopSignalNumber() { return stop_event.load(); }
 

@@ -242,6 +242,24 @@ TEST_F(CrashTest, EachStopSignalEndsEachFaceInOrder) {
     }
 }
 
+TEST_F(CrashTest, Sigusr1SavesNowAndNoOtherSignalEndsTheBotUnasked) {
+    Program program(Console());
+    program.Type("/as Bob\n.handle Bob\n");
+    ASSERT_TRUE(program.ReadUntil("Bob, type .help", 10));
+    for (const int signal : {SIGUSR2, SIGALRM, SIGPIPE}) program.Signal(signal);
+    program.Signal(SIGUSR1);
+    bool saved = false;
+    for (int i = 0; i < 200 && !saved; ++i) {
+        saved = scan::RowByHandle(Rows(), "Bob").has_value();
+        if (!saved) ::usleep(50'000);
+    }
+    EXPECT_TRUE(saved) << "SIGUSR1 did not save the files";
+    program.Type(".status\n");
+    EXPECT_TRUE(program.ReadUntil("Handles:[1]", 10)) << "the bot did not live on";
+    program.Type("/quit\n");
+    EXPECT_EQ(program.Wait(10), 0);
+}
+
 TEST_F(CrashTest, AStopSignalDoesNotWaitForQueuedLines) {
     // One reply a second and many lines queued: the shut-down starts at once.
     Program program({"--console", "--data-dir", dir_.string()});
