@@ -176,18 +176,23 @@ std::int64_t DataBytes(const fs::path& dir) {
     return total;
 }
 
-// Start-up: the bot loads the three files (and finds no journal to replay).
-void BM_Load(benchmark::State& state) {
-    TempDir dir;
-    WriteDataFiles(dir.path, Members(state));
+// Times the start-up of a bot on the data files in dir (it finds no journal to replay).
+void TimeStartUps(benchmark::State& state, const fs::path& dir) {
     for (auto _ : state) {
-        auto rig = std::make_unique<Rig>(0, dir.path);
+        auto rig = std::make_unique<Rig>(0, dir);
         benchmark::DoNotOptimize(rig->bot.state().lst.size());
         state.PauseTiming();
         rig.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+    state.SetBytesProcessed(state.iterations() * DataBytes(dir));
+}
+
+// Start-up: the bot loads the three files.
+void BM_Load(benchmark::State& state) {
+    TempDir dir;
+    WriteDataFiles(dir.path, Members(state));
+    TimeStartUps(state, dir.path);
 }
 
 // Start-up from a damaged Records.txt whose rows all have one handle and one screen name:
@@ -196,14 +201,7 @@ void BM_LoadSharedKeys(benchmark::State& state) {
     TempDir dir;
     MemberTable rows(static_cast<std::size_t>(Members(state)), Member(7));
     (void)WriteMemberTable(rows, dir.path / kRecordsFile);
-    for (auto _ : state) {
-        auto rig = std::make_unique<Rig>(0, dir.path);
-        benchmark::DoNotOptimize(rig->bot.state().lst.size());
-        state.PauseTiming();
-        rig.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * DataBytes(dir.path));
+    TimeStartUps(state, dir.path);
 }
 
 // Save at shut-down, the journal's close included.
