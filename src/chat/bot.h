@@ -58,8 +58,6 @@ public:
     // Tries the commit once, for the window after its edits: a window must not freeze. The
     // changes stay pending for the next commit when it fails. Returns whether it was written.
     bool TryCommitChanges();
-    // Whether the last commit failed: the operator is to be told.
-    bool journal_failing() const { return journal_failing_; }
 
     static constexpr int kJournalRetrySeconds = 5;
     // Winds down for the shut-down: the line in hand is finished without pauses between
