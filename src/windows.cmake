@@ -64,7 +64,8 @@ target_link_libraries(infobot_win32_form PUBLIC infobot_bot infobot_form1 PRIVAT
 
 # infobot.exe: Form1 or the console, beside winclient.exe (no IRC room or sample pages here).
 add_executable(infobot
-    app/main.cpp app/options.cpp app/logger.cpp app/logged_fetcher.cpp app/console_input.cpp
+    app/main.cpp app/options.cpp app/data_folder.cpp app/logger.cpp app/logged_fetcher.cpp
+    app/console_input.cpp
     app/win32_console.cpp app/win32_session.cpp app/win32_stop_signals.cpp app/win32_window.cpp
     client/irc_url.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -224,6 +224,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         kForever);
     if (!session.InRoom() || StopRequested()) return kExitOk;
     if (!bot.StartUp()) return kExitDataRefused;
+    session.LogStarted();
     ConsoleCommands commands(session, log);
     for (;;) {
         session.Settle();

@@ -29,6 +29,7 @@ int RunHeadless(const Options& options) {
     if (StopRequested()) return kExitOk;
     Bot& bot = session.bot();
     if (!bot.StartUp()) return kExitDataRefused;
+    session.LogStarted();
     while (!StopRequested()) {
         session.Settle();
         // The stop signal's pipe wakes the wait at once.

@@ -23,6 +23,14 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     const std::vector<std::string> problems = SettingsOf(options, settings);
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
     if (!problems.empty()) return;
+    const std::filesystem::path data_dir =
+        options.data_dir.empty() ? ProgramFolder() : options.data_dir;
+    // Before the room is joined: a second bot on the folder must not even say hello.
+    if (std::string error; !TakeDataFolder(data_dir, data_lock_, error)) {
+        log_.Write(LogLevel::kError, error);
+        data_refused_ = true;
+        return;
+    }
     if (options.sample_pages) sample_pages_ = SamplePages::Start(settings, log_.Callback());
     auto service = MakeRoomService(options, settings, log_.Callback());
     if (!service) return;
@@ -30,11 +38,8 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         clock_, fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
         std::move(end_program), log_.Callback()};
-    host_ = std::make_unique<BotHost>(
-        std::move(settings), std::move(service), std::move(services),
-        BotHostOptions{options.screen_name,
-                       options.data_dir.empty() ? ProgramFolder() : options.data_dir,
-                       options.pace});
+    host_ = std::make_unique<BotHost>(std::move(settings), std::move(service), std::move(services),
+                                      BotHostOptions{options.screen_name, data_dir, options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
     bot().AllowJournalSetAside(options.set_aside_journal);
     bot().state().SetChecks(this->settings().TickedSwitches());

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/data_folder.h"
 #include "app/logged_fetcher.h"
 #include "app/logger.h"
 #include "app/options.h"
@@ -41,6 +42,9 @@ public:
     // False when the settings have a mistake or the room service could not be made (the
     // reason is in the log).
     bool ok() const { return host_ != nullptr; }
+    // Whether the start failed on the data folder (another bot holds it, or it cannot be
+    // made): the program then ends with the data files' exit code.
+    bool data_refused() const { return data_refused_; }
 
     // Pumps events until every line the room has shown is handled.
     void Settle();
@@ -50,6 +54,14 @@ public:
     bool InRoom();
     // The operator's log.
     Logger& log() { return log_; }
+    // Tells the log that the bot has started (its files loaded, the room told), with what it
+    // holds: the line a service manager or a test waits for.
+    void LogStarted() {
+        const BotState& state = bot().state();
+        log_.Write(LogLevel::kInfo, "started: " + std::to_string(state.lst.size()) + " members, " +
+                                        std::to_string(state.List1.size()) + " banned, " +
+                                        std::to_string(state.List2.size()) + " quotes");
+    }
 
     BotHost& host() { return *host_; }
     Settings& settings() { return host_->settings(); }
@@ -77,6 +89,9 @@ private:
 #endif
     LoggedFetcher fetcher_;
     std::mt19937_64 generator_;
+    // Held from before the room is joined until after the bot is gone.
+    file_io::FileLock data_lock_;
+    bool data_refused_ = false;
     std::unique_ptr<BotHost> host_;
     desktop::TimerId stop_timer_ = 0;
 };

@@ -323,7 +323,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         out.flush();
         std::_Exit(kExitOk);
     });
-    if (!session.ok()) return kExitUsage;
+    if (!session.ok()) return session.data_refused() ? kExitDataRefused : kExitUsage;
     client = std::make_unique<ClientChild>(options, out);
     if (!client->started()) {
         session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
@@ -345,6 +345,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         return kExitDataRefused;
     }
     if (!bot.StartUp()) return kExitDataRefused;
+    session.LogStarted();
     // Waits until the client has shown every line sent to it and the bot has handled them.
     const auto settle = [&] {
         const std::uint64_t sync = client->RequestSync();

@@ -27,6 +27,14 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     const std::vector<std::string> problems = SettingsOf(options, settings);
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);
     if (!problems.empty()) return;
+    const std::filesystem::path data_dir =
+        options.data_dir.empty() ? ProgramFolder() : options.data_dir;
+    // Before the room is joined: a second bot on the folder must not even say hello.
+    if (std::string error; !TakeDataFolder(data_dir, data_lock_, error)) {
+        log_.Write(LogLevel::kError, error);
+        data_refused_ = true;
+        return;
+    }
     if (!options.irc.empty() || options.sample_pages) {
         log_.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
         return;
@@ -37,9 +45,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         std::move(end_program), log_.Callback()};
     host_ = std::make_unique<BotHost>(
         std::move(settings), std::make_unique<desktop::Win32Desktop>(), std::move(services),
-        BotHostOptions{options.screen_name,
-                       options.data_dir.empty() ? ProgramFolder() : options.data_dir,
-                       options.pace});
+        BotHostOptions{options.screen_name, data_dir, options.pace});
     // The switches start as the settings tick them; only the window's user changes them later.
     bot().AllowJournalSetAside(options.set_aside_journal);
     bot().state().SetChecks(this->settings().TickedSwitches());

@@ -110,7 +110,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
         std::cerr.flush();
         std::_Exit(kExitOk);
     });
-    if (!session.ok()) return kExitUsage;
+    if (!session.ok()) return session.data_refused() ? kExitDataRefused : kExitUsage;
     Client client(options);
     if (!client.started()) {
         session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
@@ -155,6 +155,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
                     L"infobot", MB_ICONERROR | MB_OK);
         return kExitDataRefused;
     }
+    session.LogStarted();
     PlaceBesideClient(form, client.id());
     refresh();
 

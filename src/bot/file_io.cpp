@@ -1,11 +1,13 @@
 #include "bot/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace infobot::file_io {
@@ -126,6 +128,31 @@ int File::Close() {
     if (handle_ == kClosed) return 0;
     const int fd = Fd(std::exchange(handle_, kClosed));
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+int FileLock::Take(const fs::path& path, FileLock& out, long& holder_pid) {
+    holder_pid = 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    File file(fd);
+    // flock, not fcntl locks: those belong to the process and go with any close of the file.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno == EAGAIN ? EWOULDBLOCK : errno;
+        char text[24] = {};
+        const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+        for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && i < 10; ++i) {
+            holder_pid = holder_pid * 10 + (text[i] - '0');
+        }
+        return error;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    // Only a help to whoever is refused: the lock holds without it.
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    out.file_ = std::move(file);
+    return 0;
 }
 
 int ReplaceWith(const fs::path& replacement, const fs::path& target) {

@@ -51,9 +51,32 @@ public:
     int Close();
 
 private:
+    friend class FileLock;
     explicit File(std::intptr_t handle) : handle_(handle) {}
 
     std::intptr_t handle_ = -1;
+};
+
+// An exclusive hold on a lock file for the life of the object, so that one process at a time
+// works in a folder. The system lets go when the process ends in any way, so a lock left by a
+// crashed holder never stands in the next one's way.
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(FileLock&&) noexcept = default;
+    FileLock& operator=(FileLock&&) noexcept = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock at path (made when missing) without waiting, and writes this process's
+    // number into the file. EWOULDBLOCK when another holds it; holder_pid is then the number
+    // that holder wrote, or 0 when the file does not tell.
+    static int Take(const std::filesystem::path& path, FileLock& out, long& holder_pid);
+
+    bool held() const { return file_.is_open(); }
+
+private:
+    File file_;
 };
 
 // Puts the closed, flushed file replacement in place of target in one step, so that after a

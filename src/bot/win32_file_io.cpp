@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "bot/file_io.h"
@@ -164,6 +165,42 @@ int File::CopyModeFrom(const fs::path& /*other: ReplaceFileW keeps its attribute
 int File::Close() {
     if (handle_ == kClosed) return 0;
     return CloseHandle(Handle(std::exchange(handle_, kClosed))) != FALSE ? 0 : LastError();
+}
+
+int FileLock::Take(const fs::path& path, FileLock& out, long& holder_pid) {
+    holder_pid = 0;
+    if (IsLink(path)) return EACCES;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    File held(Value(file));
+    // The locked byte lies far past the process number, which others may still read.
+    constexpr DWORD kLockedAt = 0x40000000;
+    OVERLAPPED where{};
+    where.Offset = kLockedAt;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) ==
+        FALSE) {
+        const bool taken =
+            GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING;
+        const int error = taken ? EWOULDBLOCK : LastError();
+        char text[24] = {};
+        DWORD got = 0;
+        if (ReadFile(file, text, sizeof text - 1, &got, nullptr) != FALSE) {
+            for (DWORD i = 0; i < got && i < 10 && text[i] >= '0' && text[i] <= '9'; ++i) {
+                holder_pid = holder_pid * 10 + (text[i] - '0');
+            }
+        }
+        return error;
+    }
+    // Only a help to whoever is refused: the lock holds without it.
+    const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
+    DWORD written = 0;
+    if (SetEndOfFile(file) != FALSE) {
+        WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+    }
+    out.file_ = std::move(held);
+    return 0;
 }
 
 int ReplaceWith(const fs::path& replacement, const fs::path& target) {

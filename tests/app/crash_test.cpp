@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -29,11 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How to start the program.
+struct Launch {
+    // Qt's offscreen platform, for the window.
+    bool window = false;
+    // A user to run as (the test runs as root), or -1.
+    int run_as = -1;
+    // The log (standard error) read with the output instead of dropped.
+    bool log = false;
+};
+
 // The program running with its standard input and output on pipes.
 class Program {
 public:
-    // run_as: a user to run as (the test runs as root), or -1.
-    explicit Program(const std::vector<std::string>& args, bool window = false, int run_as = -1) {
+    explicit Program(const std::vector<std::string>& args, Launch launch = {}) {
         int in[2];
         int out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -42,11 +52,15 @@ public:
         if (pid_ == 0) {
             ::dup2(in[0], STDIN_FILENO);
             ::dup2(out[1], STDOUT_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDERR_FILENO);
-            if (window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            if (run_as >= 0) {
-                const auto id = static_cast<unsigned>(run_as);
+            if (launch.log) {
+                ::dup2(out[1], STDERR_FILENO);
+            } else {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, STDERR_FILENO);
+            }
+            if (launch.window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (launch.run_as >= 0) {
+                const auto id = static_cast<unsigned>(launch.run_as);
                 if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
                     ::setresuid(id, id, id) != 0) {
                     ::_exit(126);
@@ -86,6 +100,7 @@ public:
         return true;
     }
     void Signal(int signal) { ::kill(pid_, signal); }
+    pid_t pid() const { return pid_; }
     // Waits for the end (killing it after seconds); returns the exit code, or -signal.
     int Wait(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -142,8 +157,25 @@ protected:
         return rows;
     }
 
+    // A child that has ended must not take the test with it.
+    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
     fs::path dir_;
 };
+
+// Whether user may run the program: a private temporary folder on its way hides it.
+bool UserCanRun(int user) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto id = static_cast<unsigned>(user);
+        const bool became = ::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 &&
+                            ::setresuid(id, id, id) == 0;
+        ::_exit(became && ::access(INFOBOT_PROGRAM, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 TEST_F(CrashTest, KillNineAtRandomMomentsLosesNothingAcknowledged) {
     std::mt19937 chance(20261215);
@@ -160,8 +192,15 @@ TEST_F(CrashTest, KillNineAtRandomMomentsLosesNothingAcknowledged) {
         }
         program.Type(script);
         ASSERT_TRUE(program.ReadUntil("[info bot] - Loaded", 10)) << program.output();
-        const int moment = std::uniform_int_distribution<int>(0, 60)(chance);
-        program.ReadUntil("never said", moment / 1000.0);
+        // The kill comes after a random number of acknowledgements, then a random moment
+        // into the next change: fences, not sleeps, so a loaded machine tests as much.
+        const int acknowledged = std::uniform_int_distribution<int>(0, 29)(chance);
+        if (acknowledged > 0) {
+            const std::string last = "u" + std::to_string(round) + "x" +
+                                     std::to_string(acknowledged - 1) + ", type .help";
+            ASSERT_TRUE(program.ReadUntil(last, 20)) << program.output();
+        }
+        ::usleep(std::uniform_int_distribution<unsigned>(0, 2000)(chance));
         program.Signal(SIGKILL);
         EXPECT_EQ(program.Wait(5), -SIGKILL);
         for (const std::string& name : sent) {
@@ -221,15 +260,11 @@ TEST_F(CrashTest, EachStopSignalEndsEachFaceInOrder) {
                 crashed.Signal(SIGKILL);
                 crashed.Wait(5);
             }
-            Program program(face.args, face.window);
+            Program program(face.args, {.window = face.window, .log = true});
             if (face.name == std::string("console")) {
                 ASSERT_TRUE(program.ReadUntil("[info bot] - Loaded", 10));
             } else {
-                // The start has replayed the journal once the files are saved afresh.
-                for (int i = 0; i < 500 && fs::exists(dir_ / "quotes.txt") == false; ++i) {
-                    ::usleep(10000);
-                }
-                ::usleep(300000);
+                ASSERT_TRUE(program.ReadUntil("started: ", 20)) << program.output();
             }
             program.Signal(signal);
             EXPECT_EQ(program.Wait(10), 0);
@@ -260,6 +295,33 @@ TEST_F(CrashTest, Sigusr1SavesNowAndNoOtherSignalEndsTheBotUnasked) {
     EXPECT_EQ(program.Wait(10), 0);
 }
 
+TEST_F(CrashTest, OneBotPerDataFolderAndACrashedOneBlocksNothing) {
+    Program first(Console());
+    first.Type("/as Bob\n.handle Bob\n");
+    ASSERT_TRUE(first.ReadUntil("Bob, type .help", 10)) << first.output();
+
+    // Refused before it joins the room; nothing of the first one's is touched.
+    Program second(Console(), {.log = true});
+    EXPECT_EQ(second.Wait(20), 1);
+    EXPECT_NE(second.output().find("the data folder " + dir_.string() +
+                                   " is in use by another infobot (process " +
+                                   std::to_string(first.pid()) + ")"),
+              std::string::npos)
+        << second.output();
+    EXPECT_EQ(second.output().find("Loaded"), std::string::npos) << second.output();
+    EXPECT_TRUE(fs::exists(dir_ / kJournalFile));
+    first.Type(".status\n");
+    EXPECT_TRUE(first.ReadUntil("Handles:[1]", 10)) << first.output();
+
+    // The lock a crash leaves behind blocks nothing, and the journal's change is there.
+    first.Signal(SIGKILL);
+    first.Wait(5);
+    Program third(Console());
+    third.Type("/quit\n");
+    EXPECT_EQ(third.Wait(20), 0) << third.output();
+    EXPECT_TRUE(scan::RowByHandle(Rows(), "Bob"));
+}
+
 TEST_F(CrashTest, AStopSignalDoesNotWaitForQueuedLines) {
     // One reply a second and many lines queued: the shut-down starts at once.
     Program program({"--console", "--data-dir", dir_.string()});
@@ -282,6 +344,10 @@ TEST_F(CrashTest, AStopSignalDoesNotWaitForQueuedLines) {
 TEST_F(CrashTest, WhatAnotherUserHidesIsNeverOverwritten) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
     constexpr int kNobody = 65534;
+    if (!UserCanRun(kNobody)) {
+        GTEST_SKIP() << "the user nobody cannot reach " << INFOBOT_PROGRAM
+                     << " (a folder on its way is private); build where others can read";
+    }
     fs::create_directories(dir_);
     ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
     const std::string records = "\"Secret\"\r\n\"secret,\"\r\n";
@@ -292,7 +358,7 @@ TEST_F(CrashTest, WhatAnotherUserHidesIsNeverOverwritten) {
         std::fclose(f);
     }
     ASSERT_EQ(::chmod((dir_ / kRecordsFile).c_str(), 0600), 0);
-    Program program(Console(), false, kNobody);
+    Program program(Console(), {.run_as = kNobody});
     program.Type("/as Bob\n.handle Bob\n/quit\n");
     EXPECT_EQ(program.Wait(10), 1);
     EXPECT_EQ(program.output().find("Loaded"), std::string::npos);
@@ -304,7 +370,7 @@ TEST_F(CrashTest, WhatAnotherUserHidesIsNeverOverwritten) {
     // A folder the user may not write in is refused as well.
     ASSERT_EQ(::chmod((dir_ / kRecordsFile).c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-    Program again(Console(), false, kNobody);
+    Program again(Console(), {.run_as = kNobody});
     again.Type("/quit\n");
     EXPECT_EQ(again.Wait(10), 1);
 }

@@ -109,6 +109,7 @@ void DesktopDemo::StartBotInRoom() {
         if (on_finished) on_finished();
         return;
     }
+    session_.LogStarted();
     Refresh();
 }
 
