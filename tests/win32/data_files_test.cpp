@@ -201,5 +201,19 @@ TEST_F(Win32DataFiles, TheJournalBringsBackChangesAfterAnAbnormalEnd) {
     EXPECT_FALSE(fs::exists(File(kJournalFile)));
 }
 
+TEST_F(Win32DataFiles, OneLockHolderAtATimeAndTheOthersAreToldWho) {
+    const fs::path path = File("infobot.lock");
+    file_io::FileLock first;
+    long holder = -1;
+    ASSERT_EQ(file_io::FileLock::Take(path, first, holder), 0);
+    EXPECT_TRUE(first.held());
+    file_io::FileLock second;
+    EXPECT_EQ(file_io::FileLock::Take(path, second, holder), EWOULDBLOCK);
+    EXPECT_EQ(holder, static_cast<long>(GetCurrentProcessId()));
+    EXPECT_FALSE(second.held());
+    first = file_io::FileLock();
+    EXPECT_EQ(file_io::FileLock::Take(path, second, holder), 0);
+}
+
 }  // namespace
 }  // namespace infobot
