@@ -31,6 +31,12 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             return true;
         };
         std::string v;
+#ifdef _WIN32
+        // Not part of this build: refused here, so that none of them opens the window.
+        if (arg == "--headless" || arg == "--irc" || arg == "--sample-pages") {
+            return arg + " is not part of the Windows build (no IRC room, no sample pages)";
+        }
+#endif
         if (arg == "--console") {
             options.console = true;
         } else if (arg == "--headless") {
@@ -90,11 +96,13 @@ std::span<const OptionHelp> OptionTable() {
         {"--console", "",
          "run in the terminal: the room's lines on standard output, commands on standard "
          "input (/help lists them); any other line is said in the room"},
+#ifndef _WIN32
         {"--headless", "", "no window and no input; log to standard error (needs --irc)"},
         {"--irc", "URL",
          "serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for TLS) instead of a local "
          "room"},
         {"--sample-pages", "", "answer the web lookups and .help from the bundled sample pages"},
+#endif
         {"--data-dir", "DIR",
          "folder of Records.txt, banned.txt, quotes.txt and infobot.ini (default: the "
          "program's folder)"},
@@ -118,9 +126,15 @@ std::string HelpText() {
     constexpr std::size_t kColumn = 24;
     constexpr std::size_t kWidth = 92;
     std::ostringstream out;
+#ifdef _WIN32
+    out << "Usage: infobot [--console] [options]\n"
+           "Without --console, opens the bot window beside winclient.exe, the test chat\n"
+           "client, started from the program's folder.\n\n";
+#else
     out << "Usage: infobot [--console | --headless] [options]\n"
            "Without --console or --headless, opens the bot window beside a window of the\n"
            "simulated chat client.\n\n";
+#endif
     for (const OptionHelp& option : OptionTable()) {
         std::string line = "  " + std::string(option.name);
         if (!option.argument.empty()) line += " " + std::string(option.argument);
@@ -144,6 +158,10 @@ std::string HelpText() {
     out << "\nSettings (key = default; see the manual page infobot(1) and the sample "
            "infobot.ini):\n";
     for (const auto& [key, value] : Settings::Defaults()) {
+#ifdef _WIN32
+        // The IRC room is not part of this build.
+        if (key.starts_with("irc_")) continue;
+#endif
         out << "  " << key << " = " << value << "\n";
     }
     out << "\nOld setting names still taken, with a warning:\n";

@@ -35,10 +35,6 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         data_refused_ = true;
         return;
     }
-    if (!options.irc.empty() || options.sample_pages) {
-        log_.Write(LogLevel::kError, "the Windows build has no IRC room and no sample pages");
-        return;
-    }
     HostServices services{
         clock_, fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },

@@ -77,7 +77,12 @@ private:
 // infobot.exe --console as a child process.
 class Console {
 public:
-    Console(const fs::path& data_dir, int weather_port) {
+    Console(const fs::path& data_dir, int weather_port)
+        : Console(L"--console --pace 0 --data-dir \"" + data_dir.wstring() +
+                  L"\" --set weather_source=page --set weather_host=127.0.0.1:" +
+                  std::to_wstring(weather_port)) {}
+    // The program with these arguments.
+    explicit Console(const std::wstring& arguments) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE child_in = nullptr, child_out = nullptr;
         CreatePipe(&child_in, &input_, &inherit, 0);
@@ -90,10 +95,8 @@ public:
         si.hStdInput = child_in;
         si.hStdOutput = child_out;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command = L"\"" + (ProgramFolder() / L"infobot.exe").wstring() +
-                               L"\" --console --pace 0 --data-dir \"" + data_dir.wstring() +
-                               L"\" --set weather_source=page --set weather_host=127.0.0.1:" +
-                               std::to_wstring(weather_port);
+        std::wstring command =
+            L"\"" + (ProgramFolder() / L"infobot.exe").wstring() + L"\" " + arguments;
         PROCESS_INFORMATION pi{};
         if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                            &si, &pi) != FALSE) {
@@ -162,6 +165,39 @@ TEST_P(ConsoleSession, RunsAsScripted) {
         ProgramFolder() / "sessions" / (GetParam() + ".session"), console);
     std::error_code ignored;
     fs::remove_all(data, ignored);
+}
+
+TEST(WindowsProgram, OneBotPerDataFolder) {
+    const fs::path data =
+        fs::temp_directory_path() / ("infobot-locked-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(data);
+    const std::wstring arguments = L"--console --pace 0 --data-dir \"" + data.wstring() + L"\"";
+    Console first(arguments);
+    ASSERT_TRUE(first.started());
+    // Started once it greets a newcomer.
+    first.Send("/enter Bob");
+    ASSERT_NE(first.output().WaitFor(R"(InfoBot: Bob type ".handle " and your handle(name))", 0),
+              0u);
+    Console second(arguments);
+    EXPECT_EQ(second.Exit(), 1);
+    EXPECT_EQ(first.Exit(), 0);
+    std::error_code ignored;
+    fs::remove_all(data, ignored);
+}
+
+TEST(WindowsProgram, HelpListsWhatThisBuildDoesAndItRefusesTheRest) {
+    Console help(L"--help");
+    EXPECT_EQ(help.Exit(), 0);
+    std::string text;
+    for (const std::string& line : help.output().Lines()) text += line + "\n";
+    EXPECT_NE(text.find("--console"), std::string::npos) << text;
+    for (const char* absent : {"--headless", "--irc", "--sample-pages", "irc_"}) {
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    }
+    for (const wchar_t* refused : {L"--headless", L"--irc irc://host/#room", L"--sample-pages"}) {
+        Console program(refused);
+        EXPECT_EQ(program.Exit(), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ConsoleSession,
