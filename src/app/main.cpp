@@ -23,10 +23,12 @@
 #include "app/exit_codes.h"
 #ifndef _WIN32
 #include "app/headless.h"
+#include "app/room_factory.h"
 #endif
 #include "app/options.h"
 #include "app/stop_signals.h"
 #include "chat/command_list.h"
+#include "common/version.h"
 
 int main(int argc, char** argv) {
     // First of all: a stop that comes while the program loads is then kept and honoured.
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
         std::cout << infobot::HelpText();
         return infobot::kExitOk;
     }
+    if (options.version) {
+        std::cout << "infobot " << infobot::VersionText() << "\n";
+        return infobot::kExitOk;
+    }
     if (options.commands) {
         std::cout << infobot::CommandsText();
         return infobot::kExitOk;
@@ -76,8 +82,21 @@ int main(int argc, char** argv) {
     infobot::Settings settings;
     if (const auto problems = infobot::LoadSettings(options, settings); !problems.empty()) {
         std::cerr << "infobot: " << problems.front() << "\n";
-        return 2;
+        return infobot::kExitUsage;
     }
+#ifndef _WIN32
+    // So are the IRC settings' mistakes: a missing file is not worth a reconnection.
+    if (!options.irc.empty()) {
+        client::IrcRoomOptions irc;
+        irc.address = client::ParseIrcUrl(options.irc).value_or(client::IrcAddress{});
+        if (const std::string problem = infobot::IrcOptionsFromSettings(settings, irc);
+            !problem.empty()) {
+            std::cerr << "infobot: " << problem << "\n";
+            return infobot::kExitUsage;
+        }
+        options.irc_options = std::move(irc);
+    }
+#endif
     options.settings = std::move(settings);
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
 #ifndef _WIN32

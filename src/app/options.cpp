@@ -51,12 +51,20 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
             if (!value(v))
                 return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL";
             if (!client::ParseIrcUrl(v)) {
+                if (const std::size_t slash = v.find('/', v.find("//") + 2);
+                    slash != std::string::npos && v.find(',', slash) != std::string::npos) {
+                    return "--irc names one channel, not " + v +
+                           " (one bot serves one channel: run one for each, each with its own "
+                           "--data-dir)";
+                }
                 return "--irc needs irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL, not " +
                        v;
             }
             options.irc = v;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version" || arg == "-V") {
+            options.version = true;
         } else if (arg == "--commands") {
             options.commands = true;
         } else if (arg == "--data-dir") {
@@ -117,6 +125,7 @@ std::span<const OptionHelp> OptionTable() {
         {"--set", "KEY=VALUE", "override one setting (repeatable)"},
         {"--verbose", "", "also log debug lines, the room's chat among them"},
         {"--commands", "", "print the list of commands, for the page commands_page names, and end"},
+        {"--version", "", "print the version (and the commit it was built from) and end"},
         {"--help", "", "this text"},
     };
     return kOptions;

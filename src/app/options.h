@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bot/settings.h"
+#include "client/irc_room.h"
 
 namespace infobot {
 
@@ -18,6 +19,7 @@ struct Options {
     bool headless = false;
     bool help = false;
     bool commands = false;           // print the list of commands and end
+    bool version = false;            // print the version and end
     bool sample_pages = false;       // serve the sample pages on loopback and point the hosts there
     bool verbose = false;            // the log also gets debug lines: the room's chat among them
     bool set_aside_journal = false;  // a journal that cannot be replayed is set aside, not fatal
@@ -30,6 +32,9 @@ struct Options {
     std::vector<std::string> assignments;         // --set KEY=VALUE, in order
     // The settings, once main has read them (LoadSettings), so that they are read once.
     std::optional<Settings> settings;
+    // The IRC room's options from those settings, once main has read them (with the SASL
+    // password file, read once).
+    std::optional<client::IrcRoomOptions> irc_options;
 };
 
 // Reads argv into options; returns an error message, or an empty string when all is well.

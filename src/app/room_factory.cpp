@@ -1,8 +1,13 @@
 #include "app/room_factory.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "client/local_room.h"
 #include "common/log.h"
@@ -28,6 +33,21 @@ std::optional<double> Seconds(const std::string& text, double max) {
         return std::nullopt;
     }
     return value;
+}
+
+// Returns why the file that setting key names cannot serve, or an empty string: missing,
+// a folder, not readable by the bot. What is in it is checked where it is used.
+std::string FileProblem(std::string_view key, const std::string& file) {
+    const std::string named = std::string(key) + " " + file;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return named + " does not exist";
+    if (error) return named + " cannot be read: " + error.message();
+    if (std::filesystem::is_directory(status)) return named + " is a folder";
+    if (!std::filesystem::is_regular_file(status)) return named + " is not a plain file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return named + " cannot be read: " + std::generic_category().message(errno);
+    return {};
 }
 
 }  // namespace
@@ -76,13 +96,28 @@ std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOpti
     if (!irc.address.tls && (!irc.tls.client_cert.empty() || !irc.tls.ca_file.empty())) {
         return "irc_ca_file and irc_client_cert need an ircs:// address";
     }
+    // A file the TLS set-up cannot open is a mistake of the settings, found now rather than
+    // at every reconnection.
+    for (const char* key : {"irc_ca_file", "irc_client_cert", "irc_client_key"}) {
+        const std::string& file = settings.Get(key);
+        if (file.empty()) continue;
+        if (std::string problem = FileProblem(key, file); !problem.empty()) return problem;
+    }
     if (const std::string& file = settings.Get("irc_sasl_password_file"); !file.empty()) {
         // Read once at start-up; the password is never logged.
+        if (std::string problem = FileProblem("irc_sasl_password_file", file); !problem.empty()) {
+            return problem;
+        }
         std::ifstream in(file, std::ios::binary);
         std::string password;
-        if (!in || !std::getline(in, password)) return "cannot read irc_sasl_password_file " + file;
+        if (!std::getline(in, password) && !in.eof()) {
+            return "irc_sasl_password_file " + file + " cannot be read";
+        }
         if (!password.empty() && password.back() == '\r') password.pop_back();
-        if (password.empty() || password.find('\0') != std::string::npos) {
+        if (password.empty()) {
+            return "irc_sasl_password_file " + file + " is empty (the password is its first line)";
+        }
+        if (password.find('\0') != std::string::npos) {
             return "irc_sasl_password_file " + file + " holds no usable password";
         }
         irc.sasl_password = std::move(password);
@@ -103,11 +138,25 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
                             "not an IRC address (irc://HOST[:PORT]/CHANNEL): " + options.irc));
         return nullptr;
     }
-    client::IrcRoomOptions irc;
+    client::IrcRoomOptions irc = options.irc_options.value_or(client::IrcRoomOptions{});
     irc.address = *address;
-    if (const std::string problem = IrcOptionsFromSettings(settings, irc); !problem.empty()) {
+    if (options.irc_options) {
+        // Read and checked by main.
+    } else if (const std::string problem = IrcOptionsFromSettings(settings, irc);
+               !problem.empty()) {
         log(infobot::Tagged(LogLevel::kError, problem));
         return nullptr;
+    }
+    if (const std::string& file = settings.Get("irc_sasl_password_file"); !file.empty()) {
+        // As ssh warns of a key others can read; a warning, not a refusal, so that a bot
+        // that ran yesterday still runs.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IROTH) != 0) {
+            log(infobot::Tagged(LogLevel::kWarning,
+                                "irc_sasl_password_file " + file +
+                                    " can be read by every user of this machine; make it "
+                                    "readable by the bot only (chmod 600)"));
+        }
     }
     if (!irc.sasl_password.empty() && !irc.address.tls) {
         log(infobot::Tagged(LogLevel::kWarning,

@@ -5,6 +5,7 @@
 
 #include "app/session.h"
 #include "app/stop_signals.h"
+#include "common/version.h"
 #include "desktop/chat_view.h"
 #include "desktop/win32_desktop.h"
 
@@ -23,6 +24,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     : log_(log, Logger::StyleFor(log), options.verbose, clock_),
       fetcher_(web_, log_),
       generator_(std::random_device{}()) {
+    log_.Write(LogLevel::kInfo, "infobot " + VersionText() + " starting");
     Settings settings;
     const std::vector<std::string> problems = SettingsOf(options, settings);
     for (const std::string& problem : problems) log_.Write(LogLevel::kError, problem);

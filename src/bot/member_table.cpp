@@ -191,4 +191,13 @@ std::optional<std::size_t> RowByHandle(const MemberTable& table, std::string_vie
 
 }  // namespace scan
 
+bool CutToSlot(std::string& message) {
+    // A message no longer in bytes than the cap fits without counting its characters.
+    if (message.size() <= kMaxSlotCharacters || CharCount(message) <= kMaxSlotCharacters) {
+        return false;
+    }
+    message = Left(message, kMaxSlotCharacters);
+    return true;
+}
+
 }  // namespace infobot

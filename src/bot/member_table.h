@@ -33,6 +33,14 @@ enum Column : std::size_t {
 };
 
 inline constexpr int kMessageSlots = 5;
+// The most characters (code points) one message slot holds. A ".msg" (400 characters and
+// its author's handle of at most 16) always fits; every writer of a slot (".msg",
+// ".msgall", the record editor, the operator page) cuts a longer message to this with
+// CutToSlot, so that one long ".msgall" cannot multiply into every row.
+inline constexpr std::size_t kMaxSlotCharacters = 512;
+
+// Cuts message to kMaxSlotCharacters characters; returns whether it was longer.
+bool CutToSlot(std::string& message);
 
 // The header captions of the 14 columns, in column order.
 extern const std::array<std::string_view, kColumnCount> kColumnCaptions;

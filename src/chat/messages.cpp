@@ -1,11 +1,22 @@
 #include "chat/handlers.h"
 #include "chat/message_slots.h"
+#include "common/log.h"
 #include "common/text.h"
 
 namespace infobot {
 namespace {
 
 constexpr std::size_t kMaxMessageLength = 400;
+
+void NoteCut(ChatContext& ctx, std::string_view command, const std::string& author,
+             std::size_t characters) {
+    if (!ctx.services.log) return;
+    ctx.services.log(Tagged(
+        LogLevel::kWarning,
+        std::string(command) + " from " + author + ": " +
+            DecimalText(static_cast<long long>(characters)) + " characters cut to the " +
+            DecimalText(static_cast<long long>(kMaxSlotCharacters)) + " a message slot holds"));
+}
 
 }  // namespace
 
@@ -33,7 +44,10 @@ Flow CmdMsg(ChatContext& ctx, const ChatInput& in) {
 
     for (int n = 1; n <= kMessageSlots; ++n) {
         if (!lst[*to][MessageSlot(n)].empty()) continue;
-        lst.SetCell(*to, MessageSlot(n), "[" + sender_handle + "] " + body);
+        std::string message = "[" + sender_handle + "] " + body;
+        // Only a handle made long in the record editor can take a message past the cap.
+        if (CutToSlot(message)) NoteCut(ctx, ".msg", sender_handle, CharCount(body));
+        lst.SetCell(*to, MessageSlot(n), message);
         Reply(ctx, "msg to [" + lst[*to][kHandle] + "] Saved in slot " + DecimalText(n));
         return Flow::kRunWholeLineTests;
     }
@@ -53,7 +67,12 @@ Flow CmdMsgAll(ChatContext& ctx, const ChatInput& in) {
         }
         // The switch has no reply.
         if (SwitchedOff(ctx, in)) return Flow::kRunWholeLineTests;
-        const std::string message = "[" + lst[sender][kHandle] + "] " + body;
+        std::string message = "[" + lst[sender][kHandle] + "] " + body;
+        // Stored in every row: a long one is cut to what a slot holds. The room hears the
+        // usual reply (no reply of .msgall tells of a length); the log tells the operator.
+        if (CutToSlot(message)) {
+            NoteCut(ctx, ".msgall", std::string(lst[sender][kHandle]), CharCount(body));
+        }
         for (std::size_t row = 0; row < lst.size(); ++row) lst.SetCell(row, kMSG1, message);
         Reply(ctx, "Msg saved in slot 1 of all members.");
     }

@@ -18,14 +18,18 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;         // read at most this per recv
 constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
 constexpr double kConnectTimeout = 30;           // seconds to finish TCP connect
-constexpr double kRegisterTimeout = 60;          // seconds from connect to the welcome
-constexpr double kListingTimeout = 60;           // seconds for the channel's names and accounts
+// Seconds for the TLS handshake once TCP is up: a TLS server answers at once, and a plain
+// port may say nothing for a long time.
+constexpr double kHandshakeTimeout = 5;
+constexpr double kRegisterTimeout = 60;  // seconds from connect to the welcome
+constexpr double kListingTimeout = 60;   // seconds for the channel's names and accounts
 
 }  // namespace
 
 void IrcRoom::Connect() {
     state_ = State::kConnecting;
     state_since_ = now_();
+    handshake_since_ = -1;
     std::string error;
     if (!transport_.Open(options_.address.host, options_.address.port, options_.tls, error)) {
         Disconnect(error);
@@ -45,6 +49,7 @@ void IrcRoom::FinishConnect() {
     out_.clear();
     echo_.Clear();
     caps_ = {};
+    lacking_.clear();
     accounts_ = options_.identity == IrcIdentity::kAccounts;
     own_account_.clear();
     nick_index_ = 0;
@@ -95,7 +100,14 @@ void IrcRoom::Poll() {
                     Disconnect(error);
                     return;
                 case IrcTransport::Progress::kPending:
-                    if (now_() - state_since_ > kConnectTimeout) Disconnect("connect timed out");
+                    if (transport_.Handshaking() && handshake_since_ < 0) handshake_since_ = now_();
+                    if (handshake_since_ >= 0 && now_() - handshake_since_ > kHandshakeTimeout) {
+                        Disconnect("no TLS handshake within " +
+                                   infobot::DecimalText(std::llround(kHandshakeTimeout)) + " s" +
+                                   std::string(kNotTlsHint));
+                    } else if (now_() - state_since_ > kConnectTimeout) {
+                        Disconnect("connect timed out");
+                    }
                     return;
                 case IrcTransport::Progress::kReady:
                     FinishConnect();

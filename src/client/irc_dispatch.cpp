@@ -2,6 +2,7 @@
 // or logs, and the member function that handles it. The handlers of the plain events are
 // here too; the others live beside what they change.
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -51,7 +52,7 @@ IrcRoom::Handler IrcRoom::HandlerFor(std::string_view command) {
         {n::kEndOfWhois, &IrcRoom::OnEndOfWhois},
         // The server turning down a line or a channel request.
         {n::kCannotSendToChan, &IrcRoom::OnCannotSendToChan},
-        {n::kChanOpPrivsNeeded, &IrcRoom::OnRefusal},
+        {n::kChanOpPrivsNeeded, &IrcRoom::OnNoChannelOp},
         {n::kChannelIsFull, &IrcRoom::OnRefusal},
         {n::kInviteOnlyChan, &IrcRoom::OnRefusal},
         {n::kBannedFromChan, &IrcRoom::OnRefusal},
@@ -111,6 +112,16 @@ void IrcRoom::OnRefusal(const IrcMessage& m) {
     std::string text = "warning: IRC: refused (" + m.command + ")";
     for (std::size_t i = 1; i < m.params.size(); ++i) text += " " + m.params[i];
     log_(LogSafe(text));
+}
+
+void IrcRoom::OnNoChannelOp(const IrcMessage& m) {
+    // Each .eject without op would say the same: once per connection is enough.
+    const std::string channel = m.params.size() >= 2 ? m.params[1] : channel_;
+    const std::string cause = "op " + IrcLower(channel);
+    if (std::find(lacking_.begin(), lacking_.end(), cause) != lacking_.end()) return;
+    lacking_.push_back(cause);
+    log_(LogSafe("warning: IRC: the bot is not a channel operator in " + channel +
+                 ", so the server refuses to kick (482): give it op for .eject"));
 }
 
 }  // namespace client

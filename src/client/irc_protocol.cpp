@@ -9,6 +9,7 @@
 #include "client/irc_text.h"
 #include "common/room_notice.h"
 #include "common/text.h"
+#include "common/version.h"
 
 namespace client {
 
@@ -104,6 +105,10 @@ void IrcRoom::OnPrivmsg(const IrcMessage& m) {
         OnOwnEcho(m);
         return;
     }
+    if (m.params.size() >= 2 && IsMe(m.params[0])) {
+        OnPrivateMessage(m);
+        return;
+    }
     if (m.params.size() < 2 || !IsMyChannel(m.params[0]) || !events_) return;
     if (accounts_) {
         if (const auto tagged = TaggedAccount(m)) LearnAccount(m.nick, *tagged);
@@ -132,6 +137,38 @@ void IrcRoom::OnPrivmsg(const IrcMessage& m) {
         return;
     }
     events_->OnLine(name, StripIrcFormatting(text));
+}
+
+void IrcRoom::OnPrivateMessage(const IrcMessage& m) {
+    // The bot serves its channel only: a private line runs no command. The sender hears why,
+    // once in a while, so that nobody is left wondering.
+    if (!Heard(m.nick)) return;
+    const std::string& text = m.params[1];
+    if (!text.empty() && text[0] == '\x01') {
+        std::string_view body = std::string_view(text).substr(1);
+        if (!body.empty() && body.back() == '\x01') body.remove_suffix(1);
+        if (body == "VERSION" && MayAnswerPrivately(m.nick, "VERSION")) {
+            Send("NOTICE", {m.nick, "\x01VERSION infobot " + infobot::VersionText() + "\x01"},
+                 Kind::kChat);
+        }
+        return;
+    }
+    if (!MayAnswerPrivately(m.nick, "")) return;
+    Send("NOTICE", {m.nick, "I answer in " + channel_ + " only: say .help there."}, Kind::kChat);
+}
+
+bool IrcRoom::MayAnswerPrivately(const std::string& nick, std::string_view what) {
+    // A private answer waits behind the room's lines and never crowds them: with lines
+    // waiting, it is left out.
+    if (queue_.size() >= options_.max_waiting_lines) return false;
+    const double now = now_();
+    std::erase_if(private_answers_, [now](const auto& entry) {
+        return now - entry.second >= kPrivateAnswerInterval;
+    });
+    const std::string key = IrcLower(nick) + " " + std::string(what);
+    if (private_answers_.contains(key)) return false;
+    private_answers_.emplace(key, now);
+    return true;
 }
 
 }  // namespace client

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ struct IrcAddress {
 };
 
 // Reads irc://HOST[:PORT]/CHANNEL or ircs://HOST[:PORT]/CHANNEL (TLS; port 6697 by default)
-// (IPv6 hosts in brackets; '#' optional and may be written %23; ",flags" after the channel
-// are ignored); nullopt when it is not such an address.
+// (IPv6 hosts in brackets; '#' optional and may be written %23; the flags ",needkey",
+// ",needpass" and ",ischannel" after the channel are ignored); nullopt when it is not such an
+// address, or names more than one channel (irc://host/#a,#b).
 std::optional<IrcAddress> ParseIrcUrl(std::string_view url);
 
 // The prefix of the name under which a person who is not logged in is reported.
@@ -188,11 +190,15 @@ private:
     void OnCannotSendToChan(const IrcMessage& m);
     void OnError(const IrcMessage& m);
     void OnRefusal(const IrcMessage& m);
+    void OnNoChannelOp(const IrcMessage& m);
 
     // Registration and the channel's lines (irc_protocol.cpp).
     void OnWelcome(const IrcMessage& m);
     void OnNickRejected(const IrcMessage& m);
     void OnPrivmsg(const IrcMessage& m);
+    void OnPrivateMessage(const IrcMessage& m);
+    // Whether nick may get a private answer of this kind now (at most one per interval).
+    bool MayAnswerPrivately(const std::string& nick, std::string_view what);
     void OnOwnEcho(const IrcMessage& m);
     bool IsMe(std::string_view nick) const;
     bool IsMyChannel(std::string_view channel) const;
@@ -247,6 +253,7 @@ private:
     State state_ = State::kIdle;
     IrcTransport transport_;
     double state_since_ = 0;
+    double handshake_since_ = -1;  // when the TLS handshake began; -1 before
     double next_attempt_ = 0;
     int failures_ = 0;
     double last_heard_ = 0;
@@ -271,6 +278,12 @@ private:
     Listing listing_;
     PeopleList people_;  // the names last reported
     FloodGuard flood_;
+
+    // When each person last got a private answer, by lower-cased nick and kind.
+    static constexpr double kPrivateAnswerInterval = 300;
+    std::map<std::string, double> private_answers_;
+    // Channel powers the server said the bot lacks, each warned of once per connection.
+    std::vector<std::string> lacking_;
 
     // The lines in and out.
     LineReader reader_;

@@ -170,7 +170,13 @@ IrcTransport::Progress IrcTransport::Handshake(std::string& error) {
                 X509_verify_cert_error_string(verify);
         ERR_clear_error();
     } else {
-        error = "TLS handshake failed: " + TlsError("the server closed the connection");
+        // A server that speaks plain text answers the greeting with a line of text, which
+        // TLS reads as a record of an unknown version.
+        const int cause = ERR_GET_REASON(ERR_peek_error());
+        const bool plain = cause == SSL_R_WRONG_VERSION_NUMBER || cause == SSL_R_UNKNOWN_PROTOCOL ||
+                           cause == SSL_R_PACKET_LENGTH_TOO_LONG;
+        error = "TLS handshake failed: " + TlsError("the server closed the connection") +
+                (plain ? std::string(kNotTlsHint) : std::string());
     }
     return Progress::kFailed;
 }

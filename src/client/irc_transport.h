@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
@@ -21,6 +22,10 @@ struct TlsOptions {
     std::string client_cert;
     std::string client_key;
 };
+
+// Added to a failed TLS start that looks like a plain-text port.
+inline constexpr std::string_view kNotTlsHint =
+    " (the port may not speak TLS: ircs:// needs a TLS port, irc:// is plain text)";
 
 class IrcTransport {
 public:
@@ -46,6 +51,8 @@ public:
     void Close();
 
     bool open() const { return fd_ >= 0; }
+    // Returns whether TCP is connected and the TLS handshake is still going on.
+    bool Handshaking() const { return connected_ && tls_ && !handshaken_; }
     // Returns whether bytes already received wait to be read (TLS keeps some in its buffer).
     bool Buffered() const;
     int fd() const { return fd_; }

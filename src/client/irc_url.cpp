@@ -52,7 +52,17 @@ std::optional<IrcAddress> ParseIrcUrl(std::string_view url) {
         address.port = static_cast<std::uint16_t>(value);
     }
     // Channel: the path up to ",flags", "?key" or a further '/'; "%23" stands for '#'.
-    path = path.substr(0, std::min(path.find_first_of(",?/"), path.size()));
+    path = path.substr(0, std::min(path.find_first_of("?/"), path.size()));
+    if (const std::size_t comma = path.find(','); comma != std::string_view::npos) {
+        // Only the flags that describe the channel are taken: anything else after a comma
+        // (a second channel, a nick) is not one channel.
+        for (std::string_view flags = path.substr(comma + 1); !flags.empty();) {
+            const std::string_view flag = flags.substr(0, flags.find(','));
+            if (flag != "needkey" && flag != "needpass" && flag != "ischannel") return std::nullopt;
+            flags.remove_prefix(std::min(flag.size() + 1, flags.size()));
+        }
+        path = path.substr(0, comma);
+    }
     std::string channel;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i] == '%' && i + 2 < path.size() &&

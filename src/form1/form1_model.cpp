@@ -175,13 +175,21 @@ bool RemoveEntry(SortedList& list, std::size_t position, const std::string& text
     return true;
 }
 
-bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask) {
+bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask, std::vector<Column>* cut) {
     if (row >= lst.size()) return false;
     const MemberRow before = lst[row];
     MemberRow answers = before;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
         if (auto answer = ask(kQuestions[c], before.cells[c]))
             answers.cells[c] = std::move(*answer);
+    }
+    for (int n = 1; n <= kMessageSlots; ++n) {
+        const Column column = MessageSlot(n);
+        if (answers[column] == before[column]) continue;  // a long one loaded so stays
+        std::string message(answers[column]);
+        if (!CutToSlot(message)) continue;
+        answers[column] = message;
+        if (cut != nullptr) cut->push_back(column);
     }
     const auto at = FindRowAgain(lst.rows(), row, before[kHandle], before[kSNs]);
     if (!at) return false;
@@ -191,6 +199,11 @@ bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask) {
         }
     }
     return true;
+}
+
+std::string SwitchTip(int n) {
+    const std::string number = std::to_string(n);
+    return "Switch " + number + " (switches = " + number + ", /tick " + number + ")";
 }
 
 bool Close(const std::function<void()>& hide, const std::function<bool()>& shut_down) {

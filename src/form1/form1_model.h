@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bot/bot_state.h"
 
@@ -18,6 +19,14 @@ namespace infobot::form1 {
 
 inline constexpr std::string_view kCaption = "Form1";
 inline constexpr std::string_view kFrameCaption = "Commands";
+// What the window's title says for a few seconds after Save, instead of a message box.
+inline constexpr std::string_view kSavedNote = "Form1 - saved";
+inline constexpr std::string_view kNotSavedNote = "Form1 - NOT saved (see the log)";
+inline constexpr int kNoteMilliseconds = 4000;
+
+// The tooltip of switch n: its number as the setting switches= and the console's /tick
+// take it (the boxes' order on the window is not the numbers' order).
+std::string SwitchTip(int n);
 inline constexpr std::string_view kMenuCaption = "File";
 inline constexpr std::string_view kSaveCaption = "Save";
 
@@ -145,8 +154,10 @@ using Ask =
 // The record editor for the row at position row: asks the 14 questions in order and stores
 // the answers as typed. A cancelled question keeps its cell. Chat may run while the input
 // boxes are open, so the row is found again afterwards and only the cells changed here are
-// written: changes made meanwhile by chat survive. Returns false when the row is gone.
-bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask);
+// written: changes made meanwhile by chat survive. A message longer than a slot holds is
+// cut (kMaxSlotCharacters), its column added to cut. Returns false when the row is gone.
+bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask,
+                std::vector<Column>* cut = nullptr);
 
 // Closing the window: hides it at once (the save empties the table for a moment and can
 // take a while), then runs the shut-down sequence; returns what the shut-down returned.

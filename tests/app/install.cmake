@@ -1,6 +1,6 @@
 # Installs the build into PREFIX and checks that the program, its page server, its manual
-# page and the sample files are there, and that the installed program runs and finds its
-# page server beside it.
+# page (naming the paths under PREFIX) and the sample files are there, and that the
+# installed program runs, tells its version and finds its page server beside it.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -15,6 +15,18 @@ foreach(file IN ITEMS bin/infobot bin/infobot-sample-pages share/man/man1/infobo
         message(FATAL_ERROR "cmake --install did not install ${file}:\n${output}")
     endif()
 endforeach()
+# The manual page names the files where this install put them.
+file(READ ${PREFIX}/share/man/man1/infobot.1 manual)
+string(FIND "${manual}" "/usr/local" usr_local)
+string(FIND "${manual}" "${PREFIX}/share/doc/infobot/infobot.ini" sample)
+if(NOT usr_local EQUAL -1 OR sample EQUAL -1)
+    message(FATAL_ERROR "the installed manual page does not name the paths under ${PREFIX}")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/infobot --version RESULT_VARIABLE result
+                OUTPUT_VARIABLE version)
+if(NOT result EQUAL 0 OR NOT version MATCHES "^infobot [0-9]+\\.[0-9]+\\.[0-9]+")
+    message(FATAL_ERROR "the installed program does not tell its version: ${result}\n${version}")
+endif()
 execute_process(COMMAND ${PREFIX}/bin/infobot --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
 if(NOT result EQUAL 0 OR NOT help MATCHES "--console")
     message(FATAL_ERROR "the installed program does not run: ${result}\n${help}")

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/options.h"
@@ -106,6 +108,82 @@ TEST(Program, RefusesUsageMistakesWithOneLineAndExitCode2) {
     // Nothing was started, so nothing was written.
     EXPECT_FALSE(std::filesystem::exists(dir / "empty" / "Records.txt"));
     std::filesystem::remove_all(dir);
+}
+
+TEST(Program, RefusesIrcSettingsThatCannotWorkBeforeConnecting) {
+    // Each would otherwise be found at every reconnection, for ever: exit 2 at once, one line
+    // that says which file and what is wrong with it.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("infobot-irc-settings-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "empty");
+    std::ofstream(dir / "blank-first-line") << "\nsecret\n";
+    std::ofstream(dir / "unreadable") << "secret\n";
+    std::filesystem::permissions(dir / "unreadable", std::filesystem::perms::none);
+    const std::string d = dir.string();
+    const std::string irc = "irc://127.0.0.1:1/room";
+    const std::string ircs = "ircs://127.0.0.1:1/room";
+    struct Case {
+        std::string url;
+        std::string set;
+        std::string line;
+    };
+    std::vector<Case> cases = {
+        {irc, "irc_sasl_password_file=" + d + "/none",
+         "irc_sasl_password_file " + d + "/none does not exist"},
+        {irc, "irc_sasl_password_file=" + d + "/empty",
+         "irc_sasl_password_file " + d + "/empty is empty (the password is its first line)"},
+        {irc, "irc_sasl_password_file=" + d + "/blank-first-line",
+         "irc_sasl_password_file " + d +
+             "/blank-first-line is empty (the password is its first line)"},
+        {irc, "irc_sasl_password_file=" + d, "irc_sasl_password_file " + d + " is a folder"},
+        {ircs, "irc_ca_file=" + d + "/ca.pem", "irc_ca_file " + d + "/ca.pem does not exist"},
+        {ircs, "irc_client_cert=" + d + "/bot.pem",
+         "irc_client_cert " + d + "/bot.pem does not exist"},
+        {ircs, "irc_client_key=" + d + "/bot.key",
+         "irc_client_key " + d + "/bot.key does not exist"},
+    };
+    // Root reads any file.
+    if (::geteuid() != 0) {
+        cases.push_back(
+            {irc, "irc_sasl_password_file=" + d + "/unreadable",
+             "irc_sasl_password_file " + d + "/unreadable cannot be read: Permission denied"});
+    }
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            RunProgram({"--headless", "--irc", c.url, "--data-dir", d + "/data", "--set", c.set});
+        EXPECT_EQ(outcome.code, 2) << c.line;
+        EXPECT_EQ(outcome.errors, "infobot: " + c.line + "\n");
+    }
+    // One bot serves one channel.
+    const Outcome two = RunProgram({"--headless", "--irc", "irc://127.0.0.1/#a,#b"});
+    EXPECT_EQ(two.code, 2);
+    EXPECT_EQ(two.errors,
+              "infobot: --irc names one channel, not irc://127.0.0.1/#a,#b (one bot serves one "
+              "channel: run one for each, each with its own --data-dir)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "Records.txt"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Program, PrintsItsVersion) {
+    for (const char* option : {"--version", "-V"}) {
+        FILE* out = ::popen((std::string(INFOBOT_PROGRAM) + " " + option).c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+            text.append(buffer, n);
+        }
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+        // The project's version, and the commit when built from a git checkout.
+        const bool git =
+            std::filesystem::exists(std::filesystem::path(INFOBOT_SOURCE_DIR) / ".git");
+        EXPECT_TRUE(std::regex_match(text, std::regex(git ? "infobot \\d+\\.\\d+\\.\\d+ \\(commit "
+                                                            "[0-9a-f]{12}\\)\n"
+                                                          : "infobot \\d+\\.\\d+\\.\\d+\n")))
+            << option << ": " << text;
+    }
 }
 
 // The text of a manual page as it reads: font changes dropped, "\-" as "-".

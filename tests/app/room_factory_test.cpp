@@ -3,7 +3,11 @@
 #include "app/room_factory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,37 @@ TEST(IrcSettings, AnOldKeyNameIsLoggedWithItsNewOne) {
     EXPECT_NE(logged.front().find("warning"), std::string::npos) << logged.front();
     EXPECT_NE(logged.front().find("irc_flood_lines is now called flood_lines"), std::string::npos)
         << logged.front();
+}
+
+TEST(IrcSettings, APasswordFileEveryoneCanReadIsWarnedOf) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("infobot-sasl-password-" + std::to_string(::getpid()));
+    std::ofstream(file) << "secret\n";
+    Options options;
+    options.irc = "irc://127.0.0.1:1/room";
+    Settings settings;
+    ASSERT_EQ(settings.AssignFromText("irc_sasl_password_file=" + file.string()), "");
+    for (const auto mode :
+         {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+          std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+              std::filesystem::perms::others_read}) {
+        std::filesystem::permissions(file, mode);
+        std::vector<std::string> logged;
+        ASSERT_NE(MakeRoomService(options, settings,
+                                  [&](std::string_view line) { logged.emplace_back(line); }),
+                  nullptr);
+        const bool everyone =
+            (mode & std::filesystem::perms::others_read) != std::filesystem::perms::none;
+        const auto warned = std::count_if(logged.begin(), logged.end(), [&](const auto& line) {
+            return line == "warning: irc_sasl_password_file " + file.string() +
+                               " can be read by every user of this machine; make it readable "
+                               "by the bot only (chmod 600)";
+        });
+        EXPECT_EQ(warned, everyone ? 1 : 0);
+        // The password itself never reaches the log.
+        for (const std::string& line : logged) EXPECT_EQ(line.find("secret"), std::string::npos);
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -176,6 +176,33 @@ TEST_F(MessagesTest, MsgAllRunsOnceForEveryRowOfTheSender) {
     EXPECT_EQ(bob()[kMSG1], "[Alice] again");
 }
 
+TEST_F(MessagesTest, AMessageLongerThanASlotHoldsIsCutWhereverItComesFrom) {
+    // One long .msgall lands in every row: it is cut to what a slot holds, the room hears the
+    // usual reply and the log tells the operator.
+    h.state().SetCheck(6, true);
+    alice()[kOP] = "by Someone";
+    for (int i = 0; i < 40; ++i) h.AddMember("M" + DecimalText(i), "m" + DecimalText(i) + ",");
+    const std::string body = Repeat("\xc3\xa9", 3000);  // two bytes a character
+    h.Say("Alice Smith", ".msgall " + body);
+    EXPECT_EQ(h.Replies(), Lines{"Msg saved in slot 1 of all members."});
+    const std::string stored =
+        "[Alice] " + Repeat("\xc3\xa9", static_cast<int>(kMaxSlotCharacters) - 8);
+    for (std::size_t row = 0; row < h.state().lst.size(); ++row) {
+        ASSERT_EQ(h.Edit(row)[kMSG1], stored) << row;
+    }
+    ASSERT_EQ(h.log.size(), 1u);
+    EXPECT_EQ(h.log.front(),
+              "warning: .msgall from Alice: 3000 characters cut to the 512 a message slot holds");
+
+    // A .msg always fits: its 400 characters and a handle of at most 16.
+    h.log.clear();
+    h.AddMember("SixteenCharsLong", "writer,");
+    h.Say("writer", ".msg bob," + Repeat("x", 400));
+    EXPECT_EQ(h.Replies(), Lines{"msg to [Bob] Saved in slot 2"});
+    EXPECT_EQ(bob()[kMSG2], "[SixteenCharsLong] " + Repeat("x", 400));
+    EXPECT_TRUE(h.log.empty());
+}
+
 TEST_F(MessagesTest, ReadPlaysBackTheWaitingMessagesAndFreesTheirSlots) {
     struct Case {
         const char* name;

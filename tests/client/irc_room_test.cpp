@@ -750,6 +750,12 @@ TEST(IrcUrl, ReadsServerPortAndChannel) {
         {"irc://irc.example.net:6697/#room", IrcAddress{"irc.example.net", 6697, "#room"}},
         {"IRC://h/%23room", IrcAddress{"h", 6667, "#room"}},
         {"irc://h/room,needkey", IrcAddress{"h", 6667, "#room"}},
+        {"irc://h/room,ischannel,needpass", IrcAddress{"h", 6667, "#room"}},
+        // One bot, one channel: a second channel (or any other word) after a comma is refused.
+        {"irc://h/#a,#b", std::nullopt},
+        {"irc://h/a,b", std::nullopt},
+        {"irc://h/%23a,%23b", std::nullopt},
+        {"irc://h/#a,isnick", std::nullopt},
         {"irc://h/&local", IrcAddress{"h", 6667, "&local"}},
         {"irc://[::1]:7000/room", IrcAddress{"::1", 7000, "#room"}},
         {"irc://h:0/room", std::nullopt},

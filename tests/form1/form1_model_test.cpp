@@ -176,6 +176,26 @@ TEST(Form1Actions, RecordEditorAsksInOrderAndWritesOnlyWhatChanged) {
     EXPECT_TRUE(state.lst.empty());
 }
 
+TEST(Form1Actions, RecordEditorCutsAMessageLongerThanASlotHolds) {
+    BotState state;
+    MemberRow row = Row("Bob", "Bob,");
+    row[kMSG2] = std::string(kMaxSlotCharacters + 5, 'k');  // loaded so: left as it is
+    state.lst.Assign({row});
+    std::vector<Column> cut;
+    ASSERT_TRUE(EditRecord(
+        state.lst, 0,
+        [](const Question& q, const std::string& value) -> std::optional<std::string> {
+            if (q.title == "MSG1") return std::string(kMaxSlotCharacters + 1, 'x');
+            if (q.title == "MSG3") return std::string(kMaxSlotCharacters, 'y');
+            return value;
+        },
+        &cut));
+    EXPECT_EQ(state.lst[0][kMSG1], std::string(kMaxSlotCharacters, 'x'));
+    EXPECT_EQ(state.lst[0][kMSG2], std::string(kMaxSlotCharacters + 5, 'k'));
+    EXPECT_EQ(state.lst[0][kMSG3], std::string(kMaxSlotCharacters, 'y'));
+    EXPECT_EQ(cut, std::vector<Column>{kMSG1});
+}
+
 TEST(Form1Actions, RemovingAnEntryFindsItWhereverChatMovedIt) {
     BotState state;
     state.List2.Assign({"a", "b", "c"});

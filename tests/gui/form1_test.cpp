@@ -24,6 +24,7 @@
 
 #include "app/gui/desktop_demo.h"
 #include "gui/gui_support.h"
+#include "support/harness.h"
 #include "support/row_edit.h"
 
 namespace infobot::gui {
@@ -194,6 +195,8 @@ TEST_F(Form1Test, EachBoxSwitchesItsOwnCommand) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text().toStdString(), kSwitches[static_cast<std::size_t>(n)].caption);
         EXPECT_EQ(box->isChecked(), kSwitches[static_cast<std::size_t>(n)].ticked_at_start);
+        // The boxes' order is not the numbers': the tooltip names the number this box is.
+        EXPECT_EQ(box->toolTip(), QString("Switch %1 (switches = %1, /tick %1)").arg(n));
         ClickBox(box);
         for (int m = 1; m <= kSwitchCount; ++m) {
             const bool start = kSwitches[static_cast<std::size_t>(m)].ticked_at_start;
@@ -538,6 +541,16 @@ TEST_F(DemoTest, SaveFromTheMenuWritesTheFilesAndKeepsTheRows) {
     EXPECT_EQ(demo->form().lst->model()->index(0, kHandle).data().toString(), "x");
 }
 
+TEST_F(DemoTest, SaveConfirmsItselfInTheTitleAndTheLogWithoutABox) {
+    demo->tell = [](const QString& text) { ADD_FAILURE() << "a box: " << text.toStdString(); };
+    Say("Bob", ".handle x");
+    EXPECT_EQ(demo->form().windowTitle(), "Form1");
+    demo->form().mnuSave->trigger();
+    EXPECT_EQ(demo->form().windowTitle(), "Form1 - saved");
+    EXPECT_NE(log.str().find(" info: Save: the data files are saved\n"), std::string::npos)
+        << log.str();
+}
+
 TEST_F(DemoTest, BothWindowsStartOnTheScreenWithTheInputBoxesFree) {
     const QRect screen = demo->form().screen()->availableGeometry();
     ClientWindow& client = demo->client_window();
@@ -597,6 +610,18 @@ TEST_F(DemoTest, ClosingTheWindowShutsTheBotDown) {
     EXPECT_TRUE(demo->finished());
     EXPECT_EQ(LastBotLine(), "[info bot] - UnLoaded");
     EXPECT_TRUE(std::filesystem::exists(dir / "Records.txt"));
+}
+
+TEST_F(DemoTest, ClosingTheRoomWindowEndsTheProgramAsClosingForm1Does) {
+    // Form1 is never left without its room: closing the room's window shuts the bot down.
+    Say("Bob", ".handle x");
+    demo->client_window().close();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(demo->finished());
+    EXPECT_FALSE(demo->form().isVisible());
+    EXPECT_FALSE(demo->client_window().isVisible());
+    EXPECT_EQ(LastBotLine(), "[info bot] - UnLoaded");
+    EXPECT_NE(test_support::ReadBytes(dir / "Records.txt").find("x"), std::string::npos);
 }
 
 // With the bot pausing a second after each reply, as it does by default.

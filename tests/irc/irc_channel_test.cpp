@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "chat/bot.h"
 #include "client/irc_room.h"
 #include "client/sim_client.h"
+#include "common/version.h"
 #include "desktop/sim_desktop.h"
 #include "irc/irc_bot.h"
 #include "irc/irc_support.h"
@@ -26,6 +29,13 @@ namespace {
 std::string HelpHtml(const std::string& name) {
     return "[<a href=\"http://www.example.com/downloads/commands.txt\">" + name +
            " click here for list of commands</a>]";
+}
+
+// The lines of a log, one a line, for a failure's message.
+std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 // The help reply as people on IRC see it.
@@ -220,6 +230,71 @@ TEST_F(IrcChannelTest, EjectsFromItsOwnAccountWithChannelOp) {
     EXPECT_EQ(bot_->client().people(), Lines{"InfoBot"});
 }
 
+TEST_F(IrcChannelTest, EjectWithoutChannelOpIsLoggedOncePerCause) {
+    auto bob = Arrive("Bob");  // Bob holds op; the bot joins second and gets none
+    StartBot();
+    BotSays(*bob, 0);
+    const auto warnings = [&] {
+        return std::count_if(bot_->log.begin(), bot_->log.end(), [](const std::string& line) {
+            return line ==
+                   "warning: IRC: the bot is not a channel operator in #room, so the server "
+                   "refuses to kick (482): give it op for .eject";
+        });
+    };
+    bot_->room().Say(".eject Bob");
+    EXPECT_TRUE(WaitUntil([&] { return warnings() == 1; }, step, 10)) << Joined(bot_->log);
+    bot_->room().Say(".eject Bob");
+    bot_->room().Say(".eject Bob");
+    BotSays(*bob, 0);
+    BotSays(*bob, 0);  // the refusals of the KICKs before the first fence are in by now
+    EXPECT_EQ(warnings(), 1) << Joined(bot_->log);
+    EXPECT_EQ(bot_->client().people().size(), 2u);
+}
+
+TEST_F(IrcChannelTest, APrivateMessageGetsOneNoticeAndRunsNoCommand) {
+    StartBot();
+    auto bob = Arrive("Bob");
+    BotSays(*bob, 0);
+    const std::string bot = bot_->room().nick();
+    const auto notices = [&](const std::string& text) {
+        bob->Drain();
+        return std::count_if(bob->seen.begin(), bob->seen.end(), [&](const client::IrcMessage& m) {
+            return m.command == "NOTICE" && m.nick == bot && m.params.size() == 2 &&
+                   m.params[0] == "Bob" && m.params[1] == text;
+        });
+    };
+    const std::string answer = "I answer in #room only: say .help there.";
+    const std::string version = "\x01VERSION infobot " + VersionText() + "\x01";
+    bob->Send("PRIVMSG " + bot + " :.handle Bob");
+    bob->Send("PRIVMSG " + bot + " :.help");
+    bob->Send("PRIVMSG " + bot + " :\x01VERSION\x01");
+    // The version comes last, so any second answer would have come before it.
+    EXPECT_TRUE(WaitUntil([&] { return notices(version) == 1; }, step, 10));
+    EXPECT_EQ(notices(answer), 1);
+    // Nothing was said in the channel, and no command ran.
+    EXPECT_EQ(BotSays(*bob, 0), Lines{});
+    EXPECT_TRUE(bot_->bot().state().lst.empty());
+    for (const std::string& line : bot_->transcript)
+        EXPECT_FALSE(line.starts_with("Bob: .")) << line;
+    // In the channel, the same person is answered as ever.
+    bob->Say(kChannel, ".help");
+    EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
+}
+
+TEST_F(IrcChannelTest, TlsToAPlainPortFailsWithinSecondsAndSaysThePortMayNotBeTls) {
+    client::IrcRoomOptions options = IrcBot::Options(server_->port());
+    options.address.tls = true;
+    bot_ = std::make_unique<IrcBot>(options);
+    const auto start = std::chrono::steady_clock::now();
+    const auto hinted = [&] {
+        return std::any_of(bot_->log.begin(), bot_->log.end(), [](const std::string& line) {
+            return line.find("the port may not speak TLS") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(WaitUntil(hinted, step, 15)) << Joined(bot_->log);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
 TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     auto bob = Arrive("Bob");  // the bot comes second here: no op needed
     Options options = ProgramOptions();
@@ -245,6 +320,8 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
         bob->WaitFor([](const client::IrcMessage& m) { return m.command == "QUIT"; }, [] {}, 5));
     // The log tells the operator what happened, with times, and keeps the chat out.
     const std::string log = test_support::ReadBytes(log_file);
+    EXPECT_NE(log.find(" info: infobot " + VersionText() + " starting\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find(" info: IRC: connected\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(".help"), std::string::npos) << log;

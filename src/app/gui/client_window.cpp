@@ -1,6 +1,7 @@
 #include "app/gui/client_window.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,16 @@ void ClientWindow::RefreshRoom() {
     for (const std::string& name : client_.people()) people->addItem(ToQString(name));
     people_count->setText(
         QString::fromStdString(desktop::layout::PeopleHere(client_.people().size())));
+}
+
+void ClientWindow::closeEvent(QCloseEvent* event) {
+    if (!on_close) {
+        event->accept();
+        return;
+    }
+    // The owner runs the shut-down sequence and ends the program.
+    event->ignore();
+    on_close();
 }
 
 void ClientWindow::Say() {

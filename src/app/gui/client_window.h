@@ -4,6 +4,7 @@
 // enter, leave and speak as any screen name, so a person can try every command.
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -32,6 +33,10 @@ public:
     // Shows the room's title and people as they are now.
     void RefreshRoom();
 
+    // Closing was asked for; unset: the window just closes. The program ends with it, as
+    // it does with Form1, so that Form1 is never left without a room.
+    std::function<void()> on_close;
+
     QTextBrowser* transcript = nullptr;  // the room's lines, drawn as the client drew them
     QListWidget* people = nullptr;
     QLabel* people_count = nullptr;
@@ -40,6 +45,9 @@ public:
     QPushButton* enter_button = nullptr;
     QPushButton* leave_button = nullptr;
     QPushButton* say_button = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Say();

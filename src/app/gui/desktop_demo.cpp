@@ -32,9 +32,16 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
     form_->events.post = [this](std::function<void()> task) {
         session_.host().Post(std::move(task));
     };
-    form_->on_save = [this] { session_.bot().Save(); };
+    form_->on_save = [this] {
+        const bool saved = session_.bot().Save();
+        // The failure's reason is in the log already.
+        if (saved) session_.log().Write(LogLevel::kInfo, "Save: the data files are saved");
+        form_->NoteSave(saved);
+    };
     form_->on_edit = [this] { session_.bot().TryCommitChanges(); };
+    form_->log = session_.log().Callback();
     form_->on_close = [this] { RequestClose(); };
+    client_window_->on_close = [this] { RequestClose(); };
     bot.intake().after_line = [this] { Refresh(); };
     session_.client().on_line = [this](const std::string& sender, const std::string& text) {
         client_window_->AddLine(sender, text);

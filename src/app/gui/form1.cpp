@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
@@ -64,6 +65,9 @@ Form1::Form1(BotState& state, QWidget* parent)
       }) {
     setObjectName(ToQString(form1::kCaption));
     setWindowTitle(ToQString(form1::kCaption));
+    note_timer_.setSingleShot(true);
+    connect(&note_timer_, &QTimer::timeout, this,
+            [this] { setWindowTitle(ToQString(form1::kCaption)); });
     const form1::Layout layout = LayOut();
     setFixedSize(layout.width, layout.height);
 
@@ -165,6 +169,7 @@ void Form1::BuildSwitches(const form1::Layout& layout) {
         const auto index = static_cast<std::size_t>(n);
         auto* box = new QCheckBox(ToQString(kSwitches[index].caption), Frame1);
         box->setObjectName(QString("Check%1").arg(n));
+        box->setToolTip(ToQString(form1::SwitchTip(n)));
         box->setGeometry(ToQRect(layout.checks[index]));
         KeepMouseOff(box);
         box->setChecked(state_.Check(n));
@@ -260,16 +265,23 @@ void Form1::WidenColumns(int first, int last) {
 }
 
 void Form1::EditRecord(std::size_t row) {
-    const bool edited =
-        form1::EditRecord(state_.lst, row,
-                          [this](const form1::Question& question,
-                                 const std::string& value) -> std::optional<std::string> {
-                              auto answer = prompt_(ToQString(question.prompt),
-                                                    ToQString(question.title), ToQString(value));
-                              if (!answer) return std::nullopt;
-                              return answer->toStdString();
-                          });
+    std::vector<Column> cut;
+    const bool edited = form1::EditRecord(
+        state_.lst, row,
+        [this](const form1::Question& question,
+               const std::string& value) -> std::optional<std::string> {
+            auto answer =
+                prompt_(ToQString(question.prompt), ToQString(question.title), ToQString(value));
+            if (!answer) return std::nullopt;
+            return answer->toStdString();
+        },
+        &cut);
     if (!edited) return;
+    for (const Column column : cut) {
+        if (!log) break;
+        log("warning: record editor: " + std::string(kColumnCaptions[column]) + " cut to the " +
+            std::to_string(kMaxSlotCharacters) + " characters a message slot holds");
+    }
     if (on_edit) on_edit();
     Refresh();
 }
@@ -308,6 +320,12 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* /*event*/) { drag_offset_.reset(); }
+
+void Form1::NoteSave(bool saved) {
+    // A word in the title for a moment: the person sees the save happened, nothing to click.
+    setWindowTitle(ToQString(saved ? form1::kSavedNote : form1::kNotSavedNote));
+    note_timer_.start(form1::kNoteMilliseconds);
+}
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (!on_close) {

@@ -3,10 +3,12 @@
 // The bot's window `Form1`: a view of BotState (the member table, the banned and quotes
 // lists, the counters and the command switches) and the few ways to edit it by hand.
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/gui/state_models.h"
@@ -41,6 +43,8 @@ public:
 
     // The record editor for the row at position row (from 0).
     void EditRecord(std::size_t row);
+    // Tells, in the title for a few seconds, that Save wrote the files (or did not).
+    void NoteSave(bool saved);
 
     // Replaces the modal input box of the record editor (tests answer without a dialog).
     void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
@@ -48,6 +52,8 @@ public:
     std::function<void()> on_save;   // "Save" was chosen
     std::function<void()> on_edit;   // a member row or a list entry was changed by hand
     std::function<void()> on_close;  // closing was asked for; unset: the window just closes
+    // The operator's log (a line with its level's tag), for what an edit changed on its own.
+    std::function<void(std::string_view)> log;
     // Actions that change the state wait here while the bot is inside a chat line.
     form1::EventGate events;
 
@@ -94,6 +100,7 @@ private:
     SortedListModel quotes_;
     Prompt prompt_;
     std::optional<QPoint> drag_offset_;  // set while dragging by hand
+    QTimer note_timer_;                  // puts the caption back after NoteSave
 };
 
 }  // namespace infobot::gui
