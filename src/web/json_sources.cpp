@@ -21,6 +21,57 @@ constexpr std::size_t kMaxDefinition = 400;
 constexpr std::size_t kMaxName = 60;
 // Words of a synonym or antonym list.
 constexpr int kMaxWords = 20;
+// The shape of an answer the parser is given. A parsed value costs some fifty times the
+// bytes of its text ("[" is one byte, an array of it eighty), so a 4 MB answer of nested or
+// tiny values would take hundreds of megabytes; the services' real answers nest less than
+// ten deep and hold at most a few thousand values.
+constexpr int kMaxDepth = 64;
+constexpr std::size_t kMaxValues = 100'000;
+
+// Returns why text is no answer to parse (too deep, too many values); empty when it may be
+// parsed. Counts brackets and commas outside strings: one pass, nothing allocated.
+std::string ShapeProblem(std::string_view text) {
+    int depth = 0;
+    std::size_t values = 1;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char ch : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                in_string = false;
+            continue;
+        }
+        switch (ch) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > kMaxDepth) {
+                    return "the answer is nested deeper than " + std::to_string(kMaxDepth);
+                }
+                ++values;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            case ',':
+                ++values;
+                break;
+            default:
+                continue;
+        }
+        if (values > kMaxValues) {
+            return "the answer holds more than " + std::to_string(kMaxValues) + " values";
+        }
+    }
+    return {};
+}
 
 struct JsonAnswer {
     Outcome outcome = Outcome::kFailed;
@@ -40,6 +91,10 @@ JsonAnswer FetchJson(BudgetedFetcher& fetcher, const std::string& url, const Liv
     }
     if (result.status < 200 || result.status > 299) {
         fetcher.Report(url, "HTTP status " + std::to_string(result.status));
+        return answer;
+    }
+    if (const std::string problem = ShapeProblem(result.body); !problem.empty()) {
+        fetcher.Report(url, problem);
         return answer;
     }
     // Without exceptions: a malformed answer is a value to test, never a throw.

@@ -9,6 +9,7 @@
 
 #include "sample_site/page_server.h"
 #include "support/harness.h"
+#include "support/largest_allocation.h"
 #include "web/get_page.h"
 #include "web/live_samples.h"
 
@@ -291,7 +292,11 @@ TEST_F(LiveSources, Thesaurus) {
          {"Antonyms not found"},
          ""},
         {"many words: the first twenty", ".synonyms big", {{"/words", Json(many)}}, {twenty}, ""},
-        {"deeply nested", ".synonyms deep", {{"/words", Json(deep)}}, {"Synonyms not found"}, ""},
+        {"deeply nested: nothing",
+         ".synonyms deep",
+         {{"/words", Json(deep)}},
+         {},
+         "nested deeper than"},
         {"not a list: nothing",
          ".synonyms happy",
          {{"/words", Json(R"({"word": "glad"})")}},
@@ -321,6 +326,96 @@ TEST_F(LiveSources, AnUnknownSourceIsLoggedAndAnswersAsNoPage) {
               std::string::npos)
         << warnings;
     EXPECT_TRUE(Requests().empty());
+}
+
+// Answers every address with the same body, as a service would.
+class OneAnswer final : public PageFetcher {
+public:
+    explicit OneAnswer(std::string body) : body_(std::move(body)) {}
+    std::string GetPage(const std::string& /*url*/) override { return body_; }
+    FetchResult Fetch(const std::string& /*url*/, const FetchOptions& /*options*/) override {
+        FetchResult result;
+        result.body = body_;
+        result.status = 200;
+        return result;
+    }
+
+private:
+    std::string body_;
+};
+
+// Runs each JSON source on body; returns the log.
+std::string AskEverySource(const std::string& body, std::vector<Outcome>& outcomes) {
+    OneAnswer service(body);
+    std::string log;
+    BudgetedFetcher fetcher(
+        service, 20s,
+        [&](std::string_view line) {
+            log += line;
+            log += '\n';
+        },
+        "lookup");
+    const LiveSite site{"http://127.0.0.1:1", "test"};
+    LiveWeather weather;
+    std::string answer;
+    outcomes.push_back(LiveWeatherLookup(fetcher, site, site, "10001", weather));
+    outcomes.push_back(DictionaryApiDefinition(fetcher, site, "word", answer));
+    outcomes.push_back(DatamuseThesaurus(fetcher, site, "word", false, answer));
+    EXPECT_EQ(WiktionaryDefinition(fetcher, site, "word"), "Definition not found");
+    return log;
+}
+
+TEST(JsonSources, AHostileAnswerIsRefusedWithinABoundOfItsSize) {
+    // Four megabytes of unclosed brackets made the parser build four million nested
+    // arrays, some 300 MB.
+    const struct {
+        const char* name;
+        std::string body;
+        const char* problem;
+    } cases[] = {
+        {"unclosed brackets", std::string(4'000'000, '['), "nested deeper than"},
+        {"closed brackets", std::string(100, '[') + std::string(100, ']'), "nested deeper than"},
+        {"objects in objects",
+         [] {
+             std::string deep;
+             for (int i = 0; i < 200'000; ++i) deep += "{\"a\":";
+             return deep;
+         }(),
+         "nested deeper than"},
+        {"a million small values",
+         [] {
+             std::string many = "[";
+             for (int i = 0; i < 1'000'000; ++i) many += "[],";
+             return many + "0]";
+         }(),
+         "more than"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Outcome> outcomes;
+        std::string log;
+        {
+            const test_support::LargestAllocation memory;
+            log = AskEverySource(c.body, outcomes);
+            if (test_support::LargestAllocation::CountsPeak()) {
+                // The body itself, a few copies of it, and no more.
+                EXPECT_LT(memory.peak_bytes(), 8 * c.body.size() + (std::size_t{1} << 20))
+                    << c.name;
+            }
+        }
+        EXPECT_EQ(outcomes, (std::vector<Outcome>(3, Outcome::kFailed))) << c.name;
+        EXPECT_NE(log.find(c.problem), std::string::npos) << c.name << ": " << log;
+    }
+}
+
+TEST(JsonSources, RealAnswersAreWithinTheLimits) {
+    for (const char* body : {test_support::kZippopotamFound, test_support::kOpenMeteoFound,
+                             test_support::kDictionaryApiFound, test_support::kWiktionaryFound,
+                             test_support::kDatamuseSynonyms}) {
+        std::vector<Outcome> outcomes;
+        const std::string log = AskEverySource(body, outcomes);
+        EXPECT_EQ(log.find("nested deeper"), std::string::npos) << log;
+        EXPECT_EQ(log.find("more than"), std::string::npos) << log;
+    }
 }
 
 TEST(JsonSources, CompassWeatherCodesAndPlainText) {
