@@ -69,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MustBeSafe(WiktionaryDefinition(fetcher, site, "word"));
     (void)PlainText(body);
+    (void)FirstSentence(body);
     return 0;
 }

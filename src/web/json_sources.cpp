@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -245,12 +246,40 @@ std::optional<std::string> SafeLink(const json& entry) {
     return std::nullopt;
 }
 
-std::string FirstSentence(const std::string& text) {
-    const std::size_t stop = InStr(text, ".");
-    return stop == 0 ? text : Left(text, stop);
+// Whether word is single letters between periods: "e.g", "U.S", "a.m".
+bool IsInitials(std::string_view word) {
+    if (word.size() < 3) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const bool letter = std::isalpha(static_cast<unsigned char>(word[i])) != 0;
+        if (i % 2 == 0 ? !letter : word[i] != '.') return false;
+    }
+    return word.size() % 2 == 1;
 }
 
 }  // namespace
+
+std::string FirstSentence(std::string_view text) {
+    // Words whose period is no sentence's end, lower-cased, without their last period.
+    static constexpr std::array<std::string_view, 16> kAbbreviations = {
+        "etc", "cf",  "viz", "vs", "approx", "esp", "incl", "st",
+        "mr",  "mrs", "ms",  "dr", "jr",     "sr",  "prof", "fig"};
+    for (std::size_t at = text.find('.'); at != std::string_view::npos;
+         at = text.find('.', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] != ' ') continue;  // "1.6", "U.S.)"
+        std::size_t word = at;
+        while (word > 0 && text[word - 1] != ' ' && text[word - 1] != '(') --word;
+        const std::string_view before = text.substr(word, at - word);
+        if (before.size() == 1 && before[0] >= 'A' && before[0] <= 'Z') continue;  // "J. Smith"
+        if (IsInitials(before)) continue;                                          // "e.g", "U.S"
+        const std::string lower = LCase(before);
+        if (std::find(kAbbreviations.begin(), kAbbreviations.end(), lower) !=
+            kAbbreviations.end()) {
+            continue;
+        }
+        return std::string(text.substr(0, at + 1));
+    }
+    return std::string(text);
+}
 
 Outcome LiveWeatherLookup(BudgetedFetcher& fetcher, const LiveSite& geocoder,
                           const LiveSite& forecast, std::string_view zip, LiveWeather& weather) {

@@ -80,6 +80,12 @@ std::string_view WeatherCodeText(int code);
 // Returns the 16-point compass name of a direction in degrees ("NW").
 std::string_view CompassPoint(double degrees);
 
+// Returns text up to and including the period that ends its first sentence: a period
+// followed by a blank or the end, not inside a number ("1.609"), not after a single capital
+// ("J. Smith", "U.S.") or a known abbreviation ("e.g.", "etc.", "St."); all of text when
+// no period ends a sentence.
+std::string FirstSentence(std::string_view text);
+
 // Returns the text of an HTML fragment: tags dropped, entities decoded, runs of white
 // space made one blank, trimmed.
 std::string PlainText(std::string_view html);

@@ -221,6 +221,19 @@ TEST_F(LiveSources, Definition) {
           {second + "zephyr", Json(test_support::kWiktionaryFound)}},
          {"zephyr - A west wind; a gentle & pleasant breeze"},
          ""},
+        {"a decimal is no sentence's end",
+         ".definition mile",
+         {{first + "mile", Json(test_support::kDictionaryApiMile)}},
+         {"<a href=https://en.wiktionary.org/wiki/mile>mile</a> - The international mile: a "
+          "unit of length precisely equal to 1.609344 kilometers established by treaty among "
+          "Anglophone nations in 1959, divided into 5,280 international feet."},
+         ""},
+        {"nor are initials",
+         ".definition color",
+         {{first + "color", Json(test_support::kDictionaryApiColor)}},
+         {"<a href=https://en.wiktionary.org/wiki/color>color</a> - (U.S.) The spectral "
+          "composition of visible light."},
+         ""},
         {"neither knows it", ".definition qqq", {}, {"Definition not found"}, ""},
         {"first without senses, second malformed",
          ".definition odd",
@@ -416,6 +429,30 @@ TEST(JsonSources, RealAnswersAreWithinTheLimits) {
         EXPECT_EQ(log.find("nested deeper"), std::string::npos) << log;
         EXPECT_EQ(log.find("more than"), std::string::npos) << log;
     }
+}
+
+TEST(JsonSources, TheFirstSentenceEndsAtAPeriodBeforeABlankOrTheEnd) {
+    const struct {
+        const char* text;
+        const char* sentence;
+    } cases[] = {
+        {"A fruit. It is red.", "A fruit."},
+        {"A fruit", "A fruit"},
+        {"A fruit.", "A fruit."},
+        {"equal to 1.609344 kilometers. More.", "equal to 1.609344 kilometers."},
+        {"(U.S.) The spectral composition of light. More.",
+         "(U.S.) The spectral composition of light."},
+        {"A fruit, e.g. an apple. More.", "A fruit, e.g. an apple."},
+        {"Fruit, i.e. apples, pears, etc. and more. Next.",
+         "Fruit, i.e. apples, pears, etc. and more."},
+        {"A church, St. Paul's. More.", "A church, St. Paul's."},
+        {"Named after J. R. Smith. More.", "Named after J. R. Smith."},
+        {"In 3.5 vs. 4.0 terms. More.", "In 3.5 vs. 4.0 terms."},
+        {"Ends with a number 3. Next.", "Ends with a number 3."},
+        {"...", "..."},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstSentence(c.text), c.sentence) << c.text;
 }
 
 TEST(JsonSources, CompassWeatherCodesAndPlainText) {

@@ -110,6 +110,50 @@ inline constexpr char kWiktionaryFound[] = R"({
   ]
 })";
 
+// Free Dictionary API, "GET /api/v2/entries/en/mile" and ".../color": the same format; the
+// definitions are Wiktionary's senses of these words as the service passes them on, with
+// the periods that are no sentence's end (a decimal, "U.S.", "e.g.", "etc.", "St.").
+inline constexpr char kDictionaryApiMile[] = R"([
+  {
+    "word": "mile",
+    "phonetic": "/maɪl/",
+    "phonetics": [],
+    "meanings": [
+      {
+        "partOfSpeech": "noun",
+        "definitions": [
+          {
+            "definition": "The international mile: a unit of length precisely equal to 1.609344 kilometers established by treaty among Anglophone nations in 1959, divided into 5,280 international feet.",
+            "synonyms": [],
+            "antonyms": []
+          }
+        ],
+        "synonyms": [],
+        "antonyms": []
+      }
+    ],
+    "license": {"name": "CC BY-SA 3.0", "url": "https://creativecommons.org/licenses/by-sa/3.0"},
+    "sourceUrls": ["https://en.wiktionary.org/wiki/mile"]
+  }
+])";
+inline constexpr char kDictionaryApiColor[] = R"([
+  {
+    "word": "color",
+    "phonetics": [],
+    "meanings": [
+      {
+        "partOfSpeech": "noun",
+        "definitions": [
+          {"definition": "(U.S.) The spectral composition of visible light. It is seen by the eye.", "synonyms": [], "antonyms": []}
+        ],
+        "synonyms": [],
+        "antonyms": []
+      }
+    ],
+    "sourceUrls": ["https://en.wiktionary.org/wiki/color"]
+  }
+])";
+
 // Datamuse, "GET /words?rel_syn=happy" (and rel_ant): the format of datamuse.com/api (an
 // array of {"word", "score"}, best first; empty when none are known).
 inline constexpr char kDatamuseSynonyms[] =
