@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MustBeSafe(answer);
         }
     }
-    MustBeSafe(WiktionaryDefinition(fetcher, site, "word"));
+    answer.clear();
+    if (WiktionaryDefinition(fetcher, site, "word", answer) == Outcome::kFound) MustBeSafe(answer);
     (void)PlainText(body);
     (void)FirstSentence(body);
     return 0;

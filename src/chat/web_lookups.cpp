@@ -78,8 +78,15 @@ std::optional<std::string> Definition(ChatContext& ctx, BudgetedFetcher& fetcher
     switch (SourceOf(ctx, "dictionary2_source", kWiktionarySource)) {
         case Source::kPage:
             return CutDefinition2(fetcher.GetPage(Definition2Address(host2, word)), word);
-        case Source::kLive:
-            return WiktionaryDefinition(fetcher, Site(ctx, "wiktionary_url"), word);
+        case Source::kLive: {
+            std::string answer;
+            const Outcome outcome =
+                WiktionaryDefinition(fetcher, Site(ctx, "wiktionary_url"), word, answer);
+            if (outcome == Outcome::kFound) return answer;
+            // A source that did not answer is no page: nothing to send, as for the first one.
+            if (outcome == Outcome::kFailed) return std::nullopt;
+            break;
+        }
         case Source::kUnknown:
             break;
     }

@@ -351,22 +351,22 @@ Outcome DictionaryApiDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
     return Outcome::kNotFound;
 }
 
-std::string WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
-                                 std::string_view word) {
-    static const std::string kNotFound = "Definition not found";
+Outcome WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
+                             std::string& answer) {
     const std::string url = Base(site.base) + "/api/rest_v1/page/definition/" + PercentEncode(word);
     const JsonAnswer got = FetchJson(fetcher, url, site, true);
-    if (got.outcome != Outcome::kFound) return kNotFound;
+    if (got.outcome != Outcome::kFound) return got.outcome;  // a failure is logged
     for (const json& entry : ArrayAt(got.document, "en")) {
         for (const json& sense : ArrayAt(entry, "definitions")) {
             std::string text = PlainText(StringAt(sense, "definition").value_or(""));
             if (text.empty()) continue;
             text = HtmlSafe(text, kMaxDefinition);
             if (text.back() == '.') text.pop_back();
-            return std::string(word) + " - " + text;
+            answer = std::string(word) + " - " + text;
+            return Outcome::kFound;
         }
     }
-    return kNotFound;
+    return Outcome::kNotFound;
 }
 
 Outcome DatamuseThesaurus(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,

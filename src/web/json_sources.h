@@ -65,10 +65,11 @@ std::string LiveWeatherReply(const LiveWeather& weather);
 Outcome DictionaryApiDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
                                 std::string_view word, std::string& answer);
 
-// The second dictionary: "word - definition" without its closing period, or
-// "Definition not found".
-std::string WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
-                                 std::string_view word);
+// The second dictionary: "word - definition" without its closing period. kNotFound for a
+// word it does not know, kFailed when it gives no usable answer (refused, blocked, busy,
+// down, too slow: logged), which is no sign that the word does not exist.
+Outcome WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
+                             std::string& answer);
 
 // "[Synonyms for word] - a, b, c" ("[Antonyms for ...") or the not-found text of the kind.
 Outcome DatamuseThesaurus(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,

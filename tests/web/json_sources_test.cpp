@@ -235,12 +235,35 @@ TEST_F(LiveSources, Definition) {
           "composition of visible light."},
          ""},
         {"neither knows it", ".definition qqq", {}, {"Definition not found"}, ""},
-        {"first without senses, second malformed",
+        {"first without senses, second malformed: nothing",
          ".definition odd",
          {{first + "odd", Json(R"([{"word": "odd", "meanings": [{"definitions": []}]}])")},
           {second + "odd", Json("{\"en\": [")}},
-         {"Definition not found"},
+         {},
          "not well-formed JSON"},
+        {"second without senses",
+         ".definition odd",
+         {{second + "odd", Json(R"({"en": [{"definitions": [{"definition": " <br> "}]}]})")}},
+         {"Definition not found"},
+         ""},
+        // Wikimedia blocks a User-Agent it does not like, limits the rate, and is sometimes
+        // down: none of these says that the word does not exist.
+        {"second blocks the bot: nothing",
+         ".definition zephyr",
+         {{second + "zephyr",
+           Json(R"({"type": "https://mediawiki.org/wiki/HyperSwitch/errors/forbidden"})", 403)}},
+         {},
+         "HTTP status 403"},
+        {"second too busy: nothing",
+         ".definition zephyr",
+         {{second + "zephyr", Json("{}", 429)}},
+         {},
+         "HTTP status 429"},
+        {"second down: nothing",
+         ".definition zephyr",
+         {{second + "zephyr", Json("{}", 503)}},
+         {},
+         "HTTP status 503"},
         {"no page named: the word without a link",
          ".definition apple",
          {{first + "apple",
@@ -276,6 +299,18 @@ TEST_F(LiveSources, Definition) {
         const Lines replies = Ask(c.line, c.answers);
         Check(warnings, c, replies);
     }
+}
+
+TEST_F(LiveSources, ASecondDictionaryThatCannotBeReachedSendsNothing) {
+    int port = 0;
+    {
+        const PageServer gone([](const PageRequest&) { return Json("{}"); });
+        port = gone.port();
+    }
+    // The connection is refused: nothing listens there any more.
+    h.settings().Set("wiktionary_url", "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(Ask(".definition zephyr", {}), Lines{});
+    EXPECT_NE(warnings.find("definition: 127.0.0.1:"), std::string::npos) << warnings;
 }
 
 TEST_F(LiveSources, Thesaurus) {
@@ -374,7 +409,7 @@ std::string AskEverySource(const std::string& body, std::vector<Outcome>& outcom
     outcomes.push_back(LiveWeatherLookup(fetcher, site, site, "10001", weather));
     outcomes.push_back(DictionaryApiDefinition(fetcher, site, "word", answer));
     outcomes.push_back(DatamuseThesaurus(fetcher, site, "word", false, answer));
-    EXPECT_EQ(WiktionaryDefinition(fetcher, site, "word"), "Definition not found");
+    outcomes.push_back(WiktionaryDefinition(fetcher, site, "word", answer));
     return log;
 }
 
@@ -415,7 +450,7 @@ TEST(JsonSources, AHostileAnswerIsRefusedWithinABoundOfItsSize) {
                     << c.name;
             }
         }
-        EXPECT_EQ(outcomes, (std::vector<Outcome>(3, Outcome::kFailed))) << c.name;
+        EXPECT_EQ(outcomes, (std::vector<Outcome>(4, Outcome::kFailed))) << c.name;
         EXPECT_NE(log.find(c.problem), std::string::npos) << c.name << ": " << log;
     }
 }
