@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -443,14 +444,85 @@ std::string_view CompassPoint(double degrees) {
     return kPoints[static_cast<std::size_t>(std::floor(turned / 22.5 + 0.5)) % kPoints.size()];
 }
 
+namespace {
+
+// Appends code point as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Reads a numeric character reference ("&#160;", "&#x2014;") at the start of text: its
+// length and its text, a blank for a no-break space. Nothing for anything else, control
+// characters and code points UTF-8 cannot carry included.
+std::optional<std::pair<std::size_t, std::string>> NumericEntity(std::string_view text) {
+    if (!text.starts_with("&#")) return std::nullopt;
+    std::size_t at = 2;
+    const bool hex = at < text.size() && (text[at] == 'x' || text[at] == 'X');
+    if (hex) ++at;
+    std::uint32_t code = 0;
+    const std::size_t digits_from = at;
+    for (; at < text.size() && at - digits_from < 7; ++at) {
+        const char ch = text[at];
+        int digit = -1;
+        if (ch >= '0' && ch <= '9') digit = ch - '0';
+        if (hex && ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+        if (hex && ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+        if (digit < 0) break;
+        code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    }
+    if (at == digits_from || at >= text.size() || text[at] != ';') return std::nullopt;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000) ||
+        code > 0x10FFFF) {
+        return std::nullopt;
+    }
+    std::string plain;
+    if (code == 0xA0)
+        plain = " ";
+    else
+        AppendUtf8(plain, code);
+    return std::make_pair(at + 1, plain);
+}
+
+template <std::size_t N>
+bool EndsWithAny(std::string_view text, const std::array<std::string_view, N>& ends) {
+    return std::any_of(ends.begin(), ends.end(),
+                       [&](std::string_view end) { return text.ends_with(end); });
+}
+
+template <std::size_t N>
+bool StartsWithAny(std::string_view text, const std::array<std::string_view, N>& starts) {
+    return std::any_of(starts.begin(), starts.end(),
+                       [&](std::string_view start) { return text.starts_with(start); });
+}
+
+}  // namespace
+
 std::string PlainText(std::string_view html) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kEntities = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kEntities = {{
         {"&amp;", "&"},
         {"&lt;", "<"},
         {"&gt;", ">"},
         {"&quot;", "\""},
         {"&#39;", "'"},
         {"&nbsp;", " "},
+        {"&mdash;", "\u2014"},
+        {"&ndash;", "\u2013"},
+        {"&hellip;", "\u2026"},
+        {"&apos;", "'"},
     }};
     std::string text;
     bool in_tag = false;
@@ -476,15 +548,27 @@ std::string PlainText(std::string_view html) {
                 }
             }
             if (decoded) continue;
+            if (const auto numeric = NumericEntity(html.substr(i))) {
+                text += numeric->second;
+                i += numeric->first - 1;
+                continue;
+            }
         }
         text += ch == '\n' || ch == '\t' || ch == '\r' ? ' ' : ch;
     }
-    // One blank between words, none at the ends, none before a stop or comma.
+    // One blank between words, none at the ends, none before a stop or comma, none inside
+    // brackets and quotes: "(literature)", "(\u201cbread\u201d)".
+    static constexpr std::array<std::string_view, 4> kOpening = {"(", "[", "\u201c", "\u2018"};
+    static constexpr std::array<std::string_view, 8> kClosing = {".", ",", ";",      ":",
+                                                                 ")", "]", "\u201d", "\u2019"};
     std::string out;
-    for (const char ch : text) {
-        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
-        if ((ch == '.' || ch == ',' || ch == ';' || ch == ':') && !out.empty() &&
-            out.back() == ' ') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == ' ' && (out.empty() || out.back() == ' ' || EndsWithAny(out, kOpening))) {
+            continue;
+        }
+        if (!out.empty() && out.back() == ' ' &&
+            StartsWithAny(std::string_view(text).substr(i), kClosing)) {
             out.pop_back();
         }
         out += ch;

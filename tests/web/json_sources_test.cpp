@@ -241,6 +241,12 @@ TEST_F(LiveSources, Definition) {
           {second + "odd", Json("{\"en\": [")}},
          {},
          "not well-formed JSON"},
+        {"sense labels, glosses and entities read as text",
+         ".definition elegy",
+         {{second + "elegy", Json(test_support::kWiktionaryLabels)}},
+         {"elegy - (literature) A type of poetry \u2014 a mournful poem, from bred "
+          "(\u201cbread\u201d), 1500\u20131600\u2026"},
+         ""},
         {"second without senses",
          ".definition odd",
          {{second + "odd", Json(R"({"en": [{"definitions": [{"definition": " <br> "}]}]})")}},
@@ -502,6 +508,19 @@ TEST(JsonSources, CompassWeatherCodesAndPlainText) {
     EXPECT_EQ(WeatherCodeText(4), "");
     EXPECT_EQ(PlainText("A <i>cold</i>\n north&nbsp;wind <span>.</span>"), "A cold north wind.");
     EXPECT_EQ(PlainText("<a href=\"x\">a &lt;b&gt; &amp;c &unknown;"), "a <b> &c &unknown;");
+    const struct {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"( <a>literature</a> ) A poem", "(literature) A poem"},
+        {"<i>bred</i> (<span>\u201c</span> bread <span>\u201d</span>)", "bred (\u201cbread\u201d)"},
+        {"[ <b>1</b> ] and \u2018 x \u2019", "[1] and \u2018x\u2019"},
+        {"a&mdash;b&ndash;c&hellip; d&#160;e &#xA0;f", "a\u2014b\u2013c\u2026 d e f"},
+        {"&#8212; &#x2014; &#60;b&#62; &#0; &#1; &#x110000; &#55296; &#",
+         "\u2014 \u2014 <b> &#0; "
+         "&#1; &#x110000; &#55296; &#"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainText(c.html), c.text) << c.html;
 }
 
 }  // namespace

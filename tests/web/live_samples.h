@@ -154,6 +154,26 @@ inline constexpr char kDictionaryApiColor[] = R"([
   }
 ])";
 
+// Wiktionary REST API, "GET /api/rest_v1/page/definition/elegy": the same format, with the
+// markup Wiktionary's templates give a sense label ({{lb|en|literature}}: brackets and label
+// in spans of their own), a gloss in quotes ({{m|enm|bred||bread}}) and the entities its
+// HTML carries.
+inline constexpr char kWiktionaryLabels[] = R"({
+  "en": [
+    {
+      "partOfSpeech": "Noun",
+      "language": "English",
+      "definitions": [
+        {
+          "definition": "<span class=\"usage-label-sense\"><span class=\"ib-brac\">(</span><span class=\"ib-content\"><a rel=\"mw:WikiLink\" href=\"/wiki/literature\" title=\"literature\">literature</a></span><span class=\"ib-brac\">)</span></span> A type of poetry&#160;&mdash; a mournful poem, from <i class=\"Latn mention\" lang=\"enm\"><a rel=\"mw:WikiLink\" href=\"/wiki/bred#Middle_English\">bred</a></i> <span class=\"mention-gloss-paren annotation-paren\">(</span><span class=\"mention-gloss-double-quote\">“</span><span class=\"mention-gloss\">bread</span><span class=\"mention-gloss-double-quote\">”</span><span class=\"mention-gloss-paren annotation-paren\">)</span>, 1500&ndash;1600&hellip;",
+          "examples": [],
+          "parsedExamples": []
+        }
+      ]
+    }
+  ]
+})";
+
 // Datamuse, "GET /words?rel_syn=happy" (and rel_ant): the format of datamuse.com/api (an
 // array of {"word", "score"}, best first; empty when none are known).
 inline constexpr char kDatamuseSynonyms[] =
