@@ -186,6 +186,8 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"thesaurus_source", "datamuse"},
         {"datamuse_url", "https://api.datamuse.com"},
         {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
+        // How the operator is reached, added to the User-Agent: Wikimedia asks for one.
+        {"live_contact", ""},
     };
     return kDefaults;
 }

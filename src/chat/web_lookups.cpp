@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chat/commands.h"
 #include "chat/handlers.h"
@@ -48,7 +49,9 @@ Source SourceOf(ChatContext& ctx, std::string_view key, std::string_view live) {
 }
 
 LiveSite Site(const ChatContext& ctx, std::string_view url_key) {
-    return {ctx.services.settings.Get(url_key), ctx.services.settings.Get("live_user_agent")};
+    const Settings& settings = ctx.services.settings;
+    return {settings.Get(url_key),
+            LiveUserAgent(settings.Get("live_user_agent"), settings.Get("live_contact"))};
 }
 
 // The first dictionary, then the second one when the first does not know the word.
@@ -160,6 +163,18 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
 }
 
 }  // namespace
+
+std::vector<std::string> LookupWarnings(const Settings& settings) {
+    std::vector<std::string> warnings;
+    const bool wiktionary = EqualsNoCase(settings.Get("dictionary2_source"), kWiktionarySource);
+    if (wiktionary && IsWikimediaSite(settings.Get("wiktionary_url")) &&
+        TrimBlanks(settings.Get("live_contact")).empty()) {
+        warnings.push_back(
+            "live_contact is not set: Wikimedia asks for a way to reach the operator in the "
+            "User-Agent and may refuse the Wiktionary lookups without one");
+    }
+    return warnings;
+}
 
 Flow CmdWeather(ChatContext& ctx, const ChatInput& in) {
     return WeatherCommand(ctx, in, ctx.weather);

@@ -282,6 +282,25 @@ std::string FirstSentence(std::string_view text) {
     return std::string(text);
 }
 
+std::string LiveUserAgent(std::string_view agent, std::string_view contact) {
+    const std::string trimmed = TrimBlanks(contact);
+    if (trimmed.empty()) return std::string(agent);
+    if (agent.ends_with(")")) {
+        return std::string(agent.substr(0, agent.size() - 1)) + "; " + trimmed + ")";
+    }
+    return std::string(agent) + (agent.empty() ? "(" : " (") + trimmed + ")";
+}
+
+bool IsWikimediaSite(std::string_view url) {
+    std::string host = LCase(HostOf(url));
+    host = host.substr(0, host.find(':'));
+    for (const std::string_view domain :
+         {"wiktionary.org", "wikipedia.org", "wikimedia.org", "wikidata.org"}) {
+        if (host == domain || host.ends_with("." + std::string(domain))) return true;
+    }
+    return false;
+}
+
 Outcome LiveWeatherLookup(BudgetedFetcher& fetcher, const LiveSite& geocoder,
                           const LiveSite& forecast, std::string_view zip, LiveWeather& weather) {
     const std::string place_url = Base(geocoder.base) + "/us/" + PercentEncode(zip);

@@ -52,6 +52,14 @@ struct LiveSite {
     std::string user_agent;  // sent as User-Agent
 };
 
+// Returns the User-Agent for the live sources: agent with contact (an address or a web
+// page where the bot's operator can be reached) added inside its comment,
+// "infobot/1.0 (chat-room info bot; ops@example.org)"; agent alone without a contact.
+std::string LiveUserAgent(std::string_view agent, std::string_view contact);
+
+// Whether url is on Wikimedia's servers, which block a User-Agent without a contact.
+bool IsWikimediaSite(std::string_view url);
+
 // Finds the place of zip and its current weather: kNotFound for a zip code the geocoder
 // does not know, kFailed when either service gives no usable answer (logged).
 Outcome LiveWeatherLookup(BudgetedFetcher& fetcher, const LiveSite& geocoder,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/handlers.h"
 #include "sample_site/page_server.h"
 #include "support/harness.h"
 #include "support/largest_allocation.h"
@@ -317,6 +318,51 @@ TEST_F(LiveSources, ASecondDictionaryThatCannotBeReachedSendsNothing) {
     h.settings().Set("wiktionary_url", "http://127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(Ask(".definition zephyr", {}), Lines{});
     EXPECT_NE(warnings.find("definition: 127.0.0.1:"), std::string::npos) << warnings;
+}
+
+TEST_F(LiveSources, TheUserAgentCarriesTheOperatorsContact) {
+    h.settings().Set("live_contact", "ops@example.org");
+    Ask(".synonyms happy", {});
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers.at("user-agent"),
+              "infobot/1.0 (chat-room info bot; ops@example.org)");
+}
+
+TEST(JsonSources, UserAgentWithContact) {
+    EXPECT_EQ(LiveUserAgent("infobot/1.0 (chat-room info bot)", " https://example.org/room "),
+              "infobot/1.0 (chat-room info bot; https://example.org/room)");
+    EXPECT_EQ(LiveUserAgent("infobot/1.0", "ops@example.org"), "infobot/1.0 (ops@example.org)");
+    EXPECT_EQ(LiveUserAgent("infobot/1.0 (x)", "  "), "infobot/1.0 (x)");
+    EXPECT_TRUE(IsWikimediaSite("https://en.wiktionary.org"));
+    EXPECT_TRUE(IsWikimediaSite("https://EN.Wiktionary.org:443/"));
+    EXPECT_TRUE(IsWikimediaSite("https://api.wikimedia.org"));
+    EXPECT_FALSE(IsWikimediaSite("https://wiktionary.org.example.com"));
+    EXPECT_FALSE(IsWikimediaSite("https://notwiktionary.org"));
+    EXPECT_FALSE(IsWikimediaSite("http://127.0.0.1:8080"));
+}
+
+TEST(JsonSources, AWikimediaSourceWithoutAContactIsWarnedOf) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> set;
+        bool warned;
+    } cases[] = {
+        {"the defaults", {}, true},
+        {"a contact", {{"live_contact", "ops@example.org"}}, false},
+        {"the second dictionary elsewhere", {{"wiktionary_url", "http://127.0.0.1:8080"}}, false},
+        {"the page format", {{"dictionary2_source", "page"}}, false},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        for (const auto& [key, value] : c.set) settings.Set(key, value);
+        const auto warnings = LookupWarnings(settings);
+        ASSERT_LE(warnings.size(), 1u) << c.name;
+        EXPECT_EQ(warnings.size() == 1, c.warned) << c.name;
+        if (c.warned) {
+            EXPECT_NE(warnings[0].find("live_contact"), std::string::npos) << c.name;
+        }
+    }
 }
 
 TEST_F(LiveSources, Thesaurus) {
