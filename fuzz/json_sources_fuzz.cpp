@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the answer of every JSON service the lookups ask: the weather's
-// geocoder and forecast, both dictionaries and the thesaurus, and as the HTML of a
-// definition. Any crash, hang or sanitizer finding is a fault; so is a reply that
+// geocoder and forecast, both dictionaries, the thesaurus and Wiktionary's names, and as
+// the HTML of a definition. Any crash, hang or sanitizer finding is a fault; so is a reply that
 // carries a raw "<" from the answer.
 
 #include <chrono>
@@ -43,6 +43,16 @@ void MustBeSafe(const std::string& reply) {
     if (rest.find('<') != std::string_view::npos) std::abort();
 }
 
+// The name reply's own "<b>" tags aside, nothing from the answer may open a tag.
+void NameMustBeSafe(std::string reply) {
+    for (const std::string_view tag : {"<b>", "</b>"}) {
+        for (std::size_t at = reply.find(tag); at != std::string::npos; at = reply.find(tag)) {
+            reply.erase(at, tag.size());
+        }
+    }
+    if (reply.find('<') != std::string::npos) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     answer.clear();
     if (WiktionaryDefinition(fetcher, site, "word", answer) == Outcome::kFound) MustBeSafe(answer);
+    answer.clear();
+    if (WiktionaryName(fetcher, site, "emily", answer) == Outcome::kFound) NameMustBeSafe(answer);
     (void)PlainText(body);
     (void)FirstSentence(body);
     return 0;

@@ -116,6 +116,25 @@ std::optional<std::string> ThesaurusAnswer(ChatContext& ctx, BudgetedFetcher& fe
     return std::nullopt;
 }
 
+std::optional<std::string> NameAnswer(ChatContext& ctx, BudgetedFetcher& fetcher,
+                                      const std::string& name) {
+    switch (SourceOf(ctx, "names_source", kWiktionarySource)) {
+        case Source::kPage:
+            return NameLookup(fetcher, ctx.services.settings.Get("names_host"), name);
+        case Source::kLive: {
+            std::string answer;
+            if (WiktionaryName(fetcher, Site(ctx, "wiktionary_url"), name, answer) ==
+                Outcome::kFailed) {
+                return std::nullopt;
+            }
+            return answer;
+        }
+        case Source::kUnknown:
+            break;
+    }
+    return std::nullopt;
+}
+
 // The shape all lookups share: dispatch has checked the sender's first row only, then the
 // switch; then one answer (or none when the lookup has nothing to send).
 Flow AnswerFromPage(ChatContext& ctx, const ChatInput& in, Lookup lookup) {
@@ -166,7 +185,8 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
 
 std::vector<std::string> LookupWarnings(const Settings& settings) {
     std::vector<std::string> warnings;
-    const bool wiktionary = EqualsNoCase(settings.Get("dictionary2_source"), kWiktionarySource);
+    const bool wiktionary = EqualsNoCase(settings.Get("dictionary2_source"), kWiktionarySource) ||
+                            EqualsNoCase(settings.Get("names_source"), kWiktionarySource);
     if (wiktionary && IsWikimediaSite(settings.Get("wiktionary_url")) &&
         TrimBlanks(settings.Get("live_contact")).empty()) {
         warnings.push_back(
@@ -206,7 +226,7 @@ Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
     return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
-        return NameLookup(f, c.services.settings.Get("names_host"), name);
+        return NameAnswer(c, f, name);
     });
 }
 

@@ -389,6 +389,103 @@ Outcome WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site, std
     return Outcome::kNotFound;
 }
 
+namespace {
+
+struct NameParts {
+    std::string gender;
+    std::string meaning;
+    std::string origin;
+};
+
+// Returns the text from the first of marks on (after the mark), up to the first of ends.
+std::string Between(std::string_view text, std::string_view mark, std::string_view ends) {
+    const std::size_t at = text.find(mark);
+    if (at == std::string_view::npos) return {};
+    const std::string_view rest = text.substr(at + mark.size());
+    return TrimBlanks(rest.substr(0, rest.find_first_of(ends)));
+}
+
+// Reads a sense like "A female given name from Hebrew, meaning “grace”."; nothing when the
+// sense is no given name's.
+std::optional<NameParts> ReadGivenName(const std::string& sense) {
+    // ASCII letters only, so that offsets in lower are offsets in sense.
+    std::string lower = sense;
+    for (char& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    const std::size_t at = lower.find("given name");
+    if (at == std::string::npos) return std::nullopt;
+    NameParts parts;
+    const std::string_view kind = std::string_view(lower).substr(0, at);
+    const bool female = kind.find("female") != std::string_view::npos;
+    const bool male = kind.starts_with("male") || kind.find(" male") != std::string_view::npos;
+    if (kind.find("unisex") != std::string_view::npos || (female && male))
+        parts.gender = "Unisex";
+    else if (female)
+        parts.gender = "Female";
+    else if (male)
+        parts.gender = "Male";
+    const std::string_view rest = std::string_view(sense).substr(at);
+    const std::string_view lower_rest = std::string_view(lower).substr(at);
+    constexpr std::string_view kEnds = ",.;([\"";
+    if (const std::size_t from = lower_rest.find(" from "); from != std::string_view::npos) {
+        parts.origin = Between(rest.substr(from), " from ", kEnds);
+        if (StartsWith(LCase(parts.origin), "the ")) parts.origin.erase(0, 4);
+        // "from Hebrew meaning ...": the language only.
+        const std::size_t meaning = LCase(parts.origin).find(" meaning");
+        if (meaning != std::string::npos) parts.origin.resize(meaning);
+    } else if (const std::size_t of = lower_rest.find(" of "); of != std::string_view::npos) {
+        const std::string origin = Between(rest.substr(of), " of ", kEnds);
+        if (LCase(origin).ends_with(" origin")) parts.origin = origin.substr(0, origin.size() - 7);
+    }
+    for (const auto& [open, close] :
+         {std::pair<std::string_view, std::string_view>{"meaning \u201c", "\u201d"},
+          {"meaning \"", "\""}}) {
+        const std::size_t quote = lower_rest.find(open);
+        if (quote == std::string_view::npos) continue;
+        const std::string_view quoted = rest.substr(quote + open.size());
+        const std::size_t end = quoted.find(close);
+        if (end != std::string_view::npos) parts.meaning = TrimBlanks(quoted.substr(0, end));
+        break;
+    }
+    return parts;
+}
+
+// The title of a name's entry: Wiktionary's titles are case-sensitive, and a name's is
+// capitalised.
+std::string NameTitle(std::string_view name) {
+    std::string title(name);
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    return title;
+}
+
+}  // namespace
+
+Outcome WiktionaryName(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view name,
+                       std::string& answer) {
+    const std::string url =
+        Base(site.base) + "/api/rest_v1/page/definition/" + PercentEncode(NameTitle(name));
+    const JsonAnswer got = FetchJson(fetcher, url, site, true);
+    if (got.outcome == Outcome::kFailed) return Outcome::kFailed;  // logged
+    if (got.outcome == Outcome::kFound) {
+        for (const json& entry : ArrayAt(got.document, "en")) {
+            for (const json& sense : ArrayAt(entry, "definitions")) {
+                const auto parts =
+                    ReadGivenName(PlainText(StringAt(sense, "definition").value_or("")));
+                if (!parts) continue;
+                answer = std::string(name) + " - [<b>Gender: </b>" +
+                         HtmlSafe(parts->gender, kMaxName) + "] [<b>Meaning: </b>" +
+                         HtmlSafe(parts->meaning, kMaxName) + "] [<b>Origin: </b>" +
+                         HtmlSafe(parts->origin, kMaxName) + "]";
+                return Outcome::kFound;
+            }
+        }
+    }
+    answer = "Name not found.";
+    return Outcome::kNotFound;
+}
+
 Outcome DatamuseThesaurus(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
                           bool antonyms, std::string& answer) {
     const std::string url = Base(site.base) + "/words?" + (antonyms ? "rel_ant=" : "rel_syn=") +

@@ -11,7 +11,8 @@
 // Definitions: a Free Dictionary API-style service ("/api/v2/entries/en/<word>": an array
 // of entries with "meanings"[]."definitions"[]."definition" and "sourceUrls", 404 for an
 // unknown word), and Wiktionary's REST definitions ("/api/rest_v1/page/definition/<word>":
-// {"en": [{"definitions": [{"definition": "<html>"}]}]}, 404 for an unknown word).
+// {"en": [{"definitions": [{"definition": "<html>"}]}]}, 404 for an unknown word); the same
+// for first names, whose entries say "A female given name from Hebrew.".
 // Synonyms and antonyms: a Datamuse-style service ("/words?rel_syn=<word>" or rel_ant: an
 // array of {"word", "score"}, empty when none are known).
 
@@ -78,6 +79,13 @@ Outcome DictionaryApiDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
 // down, too slow: logged), which is no sign that the word does not exist.
 Outcome WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
                              std::string& answer);
+
+// The meaning of a first name from Wiktionary's entry for it, whose sense reads like "A
+// female given name from Hebrew." (the title has the name's first letter in capitals):
+// "name - [<b>Gender: </b>Female] [<b>Meaning: </b>] [<b>Origin: </b>Hebrew]", each part
+// blank when the text does not give it; "Name not found." for a name without such a sense.
+Outcome WiktionaryName(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view name,
+                       std::string& answer);
 
 // "[Synonyms for word] - a, b, c" ("[Antonyms for ...") or the not-found text of the kind.
 Outcome DatamuseThesaurus(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,

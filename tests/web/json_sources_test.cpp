@@ -352,6 +352,9 @@ TEST(JsonSources, AWikimediaSourceWithoutAContactIsWarnedOf) {
         {"a contact", {{"live_contact", "ops@example.org"}}, false},
         {"the second dictionary elsewhere", {{"wiktionary_url", "http://127.0.0.1:8080"}}, false},
         {"the page format", {{"dictionary2_source", "page"}}, false},
+        {"names from Wiktionary",
+         {{"dictionary2_source", "page"}, {"names_source", "wiktionary"}},
+         true},
     };
     for (const auto& c : cases) {
         Settings settings;
@@ -362,6 +365,54 @@ TEST(JsonSources, AWikimediaSourceWithoutAContactIsWarnedOf) {
         if (c.warned) {
             EXPECT_NE(warnings[0].find("live_contact"), std::string::npos) << c.name;
         }
+    }
+}
+
+TEST_F(LiveSources, NameFromWiktionary) {
+    h.settings().Set("names_source", "wiktionary");
+    const std::string entry = "/api/rest_v1/page/definition/";
+    const auto sense = [](const std::string& text) {
+        return Json(R"({"en": [{"partOfSpeech": "Proper noun", "definitions": [{"definition": ")" +
+                    text + R"("}]}]})");
+    };
+    const Case cases[] = {
+        {"gender and origin, the meaning blank",
+         ".name emily",
+         {{entry + "Emily", Json(test_support::kWiktionaryGivenName)}},
+         {"emily - [<b>Gender: </b>Female] [<b>Meaning: </b>] [<b>Origin: </b>Latin]"},
+         ""},
+        {"a meaning in quotes, the origin's article dropped",
+         ".name John",
+         {{entry + "John",
+           sense("A male given name from the Hebrew, meaning \u201cGod is gracious\u201d.")}},
+         {"John - [<b>Gender: </b>Male] [<b>Meaning: </b>God is gracious] [<b>Origin: </b>"
+          "Hebrew]"},
+         ""},
+        {"of ... origin, either gender",
+         ".name Alex",
+         {{entry + "Alex", sense("A male or female given name of Greek origin.")}},
+         {"Alex - [<b>Gender: </b>Unisex] [<b>Meaning: </b>] [<b>Origin: </b>Greek]"},
+         ""},
+        {"a given name the text tells nothing of",
+         ".name Zed",
+         {{entry + "Zed", sense("A given name.")}},
+         {"Zed - [<b>Gender: </b>] [<b>Meaning: </b>] [<b>Origin: </b>]"},
+         ""},
+        {"a word that is no given name",
+         ".name table",
+         {{entry + "Table", Json(test_support::kWiktionaryFound)}},
+         {"Name not found."},
+         ""},
+        {"no entry", ".name Qqq", {}, {"Name not found."}, ""},
+        {"down: nothing",
+         ".name Emily",
+         {{entry + "Emily", Json("{}", 503)}},
+         {},
+         "HTTP status 503"},
+    };
+    for (const Case& c : cases) {
+        const Lines replies = Ask(c.line, c.answers);
+        Check(warnings, c, replies);
     }
 }
 

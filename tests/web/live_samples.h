@@ -174,6 +174,28 @@ inline constexpr char kWiktionaryLabels[] = R"({
   ]
 })";
 
+// Wiktionary REST API, "GET /api/rest_v1/page/definition/Emily" (titles are case-sensitive):
+// the same format; a given name's sense is the text Wiktionary's {{given name}} template
+// makes ("A female given name from Hebrew."), its words linked, after a surname's sense.
+inline constexpr char kWiktionaryGivenName[] = R"({
+  "en": [
+    {
+      "partOfSpeech": "Proper noun",
+      "language": "English",
+      "definitions": [
+        {
+          "definition": "An <a rel=\"mw:WikiLink\" href=\"/wiki/English\" title=\"English\">English</a> <a rel=\"mw:WikiLink\" href=\"/wiki/surname\" title=\"surname\">surname</a>.",
+          "parsedExamples": []
+        },
+        {
+          "definition": "A <a rel=\"mw:WikiLink\" href=\"/wiki/female\" title=\"female\">female</a> <a rel=\"mw:WikiLink\" href=\"/wiki/given_name\" title=\"given name\">given name</a> from <a rel=\"mw:WikiLink\" href=\"/wiki/Latin\" title=\"Latin\">Latin</a>, popular since the 19th century.",
+          "examples": ["Emily was the most popular name in 2000."]
+        }
+      ]
+    }
+  ]
+})";
+
 // Datamuse, "GET /words?rel_syn=happy" (and rel_ant): the format of datamuse.com/api (an
 // array of {"word", "score"}, best first; empty when none are known).
 inline constexpr char kDatamuseSynonyms[] =
