@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "chat/handlers.h"
 #include "client/local_room.h"
 #include "common/log.h"
 
@@ -129,6 +130,9 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
                                                      const Settings& settings,
                                                      std::function<void(std::string_view)> log) {
     for (const std::string& warning : settings.Warnings()) {
+        log(infobot::Tagged(LogLevel::kWarning, warning));
+    }
+    for (const std::string& warning : LookupWarnings(settings)) {
         log(infobot::Tagged(LogLevel::kWarning, warning));
     }
     if (options.irc.empty()) return std::make_unique<client::LocalRoom>(options.room);

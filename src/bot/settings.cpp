@@ -185,7 +185,10 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"wiktionary_url", "https://en.wiktionary.org"},
         {"thesaurus_source", "datamuse"},
         {"datamuse_url", "https://api.datamuse.com"},
+        {"names_source", "page"},
         {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
+        // How the operator is reached, added to the User-Agent: Wikimedia asks for one.
+        {"live_contact", ""},
     };
     return kDefaults;
 }
@@ -229,6 +232,7 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     if (key == "dictionary_source") return CheckSource(value, "dictionaryapi");
     if (key == "dictionary2_source") return CheckSource(value, "wiktionary");
     if (key == "thesaurus_source") return CheckSource(value, "datamuse");
+    if (key == "names_source") return CheckSource(value, "wiktionary");
     if (key.ends_with("_url")) return CheckWebAddress(value);
     return {};
 }

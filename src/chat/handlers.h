@@ -2,6 +2,9 @@
 
 // Every command handler of the two dispatch tables, by the source that holds it.
 
+#include <string>
+#include <vector>
+
 #include "chat/chat_context.h"
 
 namespace infobot {
@@ -86,5 +89,8 @@ Flow CmdSynonyms(ChatContext& ctx, const ChatInput& in);
 Flow CmdAntonyms(ChatContext& ctx, const ChatInput& in);
 Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in);
 Flow CmdName(ChatContext& ctx, const ChatInput& in);
+// Returns what the operator should hear at start-up about the lookups' settings (logged
+// with the settings' other warnings).
+std::vector<std::string> LookupWarnings(const Settings& settings);
 
 }  // namespace infobot

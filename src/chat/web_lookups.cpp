@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chat/commands.h"
 #include "chat/handlers.h"
@@ -48,7 +49,9 @@ Source SourceOf(ChatContext& ctx, std::string_view key, std::string_view live) {
 }
 
 LiveSite Site(const ChatContext& ctx, std::string_view url_key) {
-    return {ctx.services.settings.Get(url_key), ctx.services.settings.Get("live_user_agent")};
+    const Settings& settings = ctx.services.settings;
+    return {settings.Get(url_key),
+            LiveUserAgent(settings.Get("live_user_agent"), settings.Get("live_contact"))};
 }
 
 // The first dictionary, then the second one when the first does not know the word.
@@ -78,8 +81,15 @@ std::optional<std::string> Definition(ChatContext& ctx, BudgetedFetcher& fetcher
     switch (SourceOf(ctx, "dictionary2_source", kWiktionarySource)) {
         case Source::kPage:
             return CutDefinition2(fetcher.GetPage(Definition2Address(host2, word)), word);
-        case Source::kLive:
-            return WiktionaryDefinition(fetcher, Site(ctx, "wiktionary_url"), word);
+        case Source::kLive: {
+            std::string answer;
+            const Outcome outcome =
+                WiktionaryDefinition(fetcher, Site(ctx, "wiktionary_url"), word, answer);
+            if (outcome == Outcome::kFound) return answer;
+            // A source that did not answer is no page: nothing to send, as for the first one.
+            if (outcome == Outcome::kFailed) return std::nullopt;
+            break;
+        }
         case Source::kUnknown:
             break;
     }
@@ -96,6 +106,25 @@ std::optional<std::string> ThesaurusAnswer(ChatContext& ctx, BudgetedFetcher& fe
             std::string answer;
             if (DatamuseThesaurus(fetcher, Site(ctx, "datamuse_url"), word,
                                   kind == Thesaurus::kAntonyms, answer) == Outcome::kFailed) {
+                return std::nullopt;
+            }
+            return answer;
+        }
+        case Source::kUnknown:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> NameAnswer(ChatContext& ctx, BudgetedFetcher& fetcher,
+                                      const std::string& name) {
+    switch (SourceOf(ctx, "names_source", kWiktionarySource)) {
+        case Source::kPage:
+            return NameLookup(fetcher, ctx.services.settings.Get("names_host"), name);
+        case Source::kLive: {
+            std::string answer;
+            if (WiktionaryName(fetcher, Site(ctx, "wiktionary_url"), name, answer) ==
+                Outcome::kFailed) {
                 return std::nullopt;
             }
             return answer;
@@ -154,6 +183,19 @@ Flow WeatherCommand(ChatContext& ctx, const ChatInput& in, WeatherMod& weather) 
 
 }  // namespace
 
+std::vector<std::string> LookupWarnings(const Settings& settings) {
+    std::vector<std::string> warnings;
+    const bool wiktionary = EqualsNoCase(settings.Get("dictionary2_source"), kWiktionarySource) ||
+                            EqualsNoCase(settings.Get("names_source"), kWiktionarySource);
+    if (wiktionary && IsWikimediaSite(settings.Get("wiktionary_url")) &&
+        TrimBlanks(settings.Get("live_contact")).empty()) {
+        warnings.push_back(
+            "live_contact is not set: Wikimedia asks for a way to reach the operator in the "
+            "User-Agent and may refuse the Wiktionary lookups without one");
+    }
+    return warnings;
+}
+
 Flow CmdWeather(ChatContext& ctx, const ChatInput& in) {
     return WeatherCommand(ctx, in, ctx.weather);
 }
@@ -184,7 +226,7 @@ Flow CmdHoroscope(ChatContext& ctx, const ChatInput& in) {
 
 Flow CmdName(ChatContext& ctx, const ChatInput& in) {
     return AnswerFromPage(ctx, in, [](ChatContext& c, BudgetedFetcher& f, const std::string& name) {
-        return NameLookup(f, c.services.settings.Get("names_host"), name);
+        return NameAnswer(c, f, name);
     });
 }
 

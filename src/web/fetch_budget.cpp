@@ -5,8 +5,15 @@
 #include <cmath>
 
 #include "common/log.h"
+#include "common/memory.h"
 
 namespace infobot {
+namespace {
+
+// An answer this large leaves megabytes of freed blocks behind it.
+constexpr std::size_t kLargeAnswer = std::size_t{256} << 10;
+
+}  // namespace
 
 std::optional<std::chrono::milliseconds> ParseFetchSeconds(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -44,6 +51,11 @@ BudgetedFetcher::BudgetedFetcher(PageFetcher& inner, std::chrono::milliseconds t
                                  std::string what)
     : inner_(inner), left_(total), log_(std::move(log)), what_(std::move(what)) {}
 
+BudgetedFetcher::~BudgetedFetcher() {
+    // Small answers leave too little behind to be worth the walk through the heap.
+    if (largest_body_ >= kLargeAnswer) ReleaseFreedMemory();
+}
+
 std::string BudgetedFetcher::GetPage(const std::string& url) {
     return Fetch(url, {left_, ""}).body;
 }
@@ -59,6 +71,7 @@ FetchResult BudgetedFetcher::Fetch(const std::string& url, const FetchOptions& o
     within.time_limit = std::min(options.time_limit, left_);
     FetchResult result = inner_.Fetch(url, within);
     left_ -= std::max(result.spent, std::chrono::milliseconds(0));
+    largest_body_ = std::max(largest_body_, result.body.capacity());
     if (!result.ok()) Report(url, result.error);
     return result;
 }

@@ -33,6 +33,9 @@ public:
     // what names the lookup in log lines ("weather"); total is the time all fetches
     // through this object may take together.
     BudgetedFetcher(PageFetcher& inner, std::chrono::milliseconds total, Log log, std::string what);
+    // Gives the memory of a large answer back to the system: the command is over, and the
+    // allocator would otherwise keep its peak for the rest of the run.
+    ~BudgetedFetcher();
 
     // A fetch without User-Agent, within what is left of the time.
     std::string GetPage(const std::string& url) override;
@@ -49,6 +52,7 @@ private:
     std::chrono::milliseconds left_;
     Log log_;
     std::string what_;
+    std::size_t largest_body_ = 0;
 };
 
 }  // namespace infobot

@@ -48,6 +48,30 @@ bool IsWebAddress(const std::string& url) {
     return StartsWith(LCase(url), "http://") || StartsWith(LCase(url), "https://");
 }
 
+// Where the requests of one fetch went: each one's address is checked after connecting and
+// before the request is sent, so a host name that resolves to a private address is caught.
+struct AddressGuard {
+    CurlFetcher::AddressCheck is_private = IsPrivateAddress;
+    int requests = 0;
+    bool first_private = false;
+    std::string refused;  // the private address a redirect led to
+};
+
+int CheckAddress(void* user, char* primary_ip, char* /*local_ip*/, int /*primary_port*/,
+                 int /*local_port*/) {
+    auto& guard = *static_cast<AddressGuard*>(user);
+    const std::string_view ip = primary_ip != nullptr ? primary_ip : "";
+    if (guard.requests++ == 0) {
+        guard.first_private = guard.is_private(ip);
+        return CURL_PREREQFUNC_OK;
+    }
+    if (!guard.first_private && guard.is_private(ip)) {
+        guard.refused = std::string(ip);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 struct CurlDeleter {
     const CurlLibrary* curl;
     void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
@@ -59,7 +83,8 @@ struct SlistDeleter {
 
 }  // namespace
 
-CurlFetcher::CurlFetcher(FetchLimits limits) : limits_(limits) {}
+CurlFetcher::CurlFetcher(FetchLimits limits, AddressCheck is_private)
+    : limits_(limits), is_private_(is_private) {}
 
 CurlFetcher::~CurlFetcher() = default;
 
@@ -126,7 +151,12 @@ FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& o
     c->easy_setopt(h, CURLOPT_URL, url.c_str());
     c->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     c->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    AddressGuard guard;
+    guard.is_private = is_private_;
+    // A libcurl too old to tell where a redirect went gets no redirect followed.
+    const bool guarded = c->easy_setopt(h, CURLOPT_PREREQFUNCTION, &CheckAddress) == CURLE_OK &&
+                         c->easy_setopt(h, CURLOPT_PREREQDATA, &guard) == CURLE_OK;
+    c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, guarded ? 1L : 0L);
     c->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     // An empty proxy also overrides any proxy named in the environment.
     c->easy_setopt(h, CURLOPT_PROXY, "");
@@ -153,6 +183,9 @@ FetchResult CurlFetcher::FetchOnce(const std::string& url, const FetchOptions& o
 
     if (code != CURLE_OK) {
         result.error = reason[0] != '\0' ? reason : c->easy_strerror(code);
+        if (!guard.refused.empty()) {
+            result.error = "refused a redirect to the private address " + guard.refused;
+        }
         if (code == CURLE_WRITE_ERROR && body.bytes.size() >= body.limit) {
             result.error = "the page is larger than " + std::to_string(body.limit) + " bytes";
         }

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "web/page_fetcher.h"
+#include "web/url.h"
 
 namespace infobot {
 
@@ -26,7 +28,12 @@ struct FetchLimits {
 
 class CurlFetcher final : public PageFetcher {
 public:
-    explicit CurlFetcher(FetchLimits limits = {});
+    // Tells whether a numeric address is this machine's or its network's (IsPrivateAddress).
+    using AddressCheck = bool (*)(std::string_view ip);
+
+    // A redirect is refused when it leads to an address is_private names, unless the first
+    // address of the fetch was such an address itself (a site on loopback or the LAN).
+    explicit CurlFetcher(FetchLimits limits = {}, AddressCheck is_private = IsPrivateAddress);
     ~CurlFetcher() override;
     CurlFetcher(const CurlFetcher&) = delete;
     CurlFetcher& operator=(const CurlFetcher&) = delete;
@@ -48,6 +55,7 @@ private:
     bool RanOutTheClock(std::chrono::milliseconds spent, const FetchOptions& options) const;
 
     FetchLimits limits_;
+    AddressCheck is_private_;
     std::string last_error_;
 };
 

@@ -11,7 +11,8 @@
 // Definitions: a Free Dictionary API-style service ("/api/v2/entries/en/<word>": an array
 // of entries with "meanings"[]."definitions"[]."definition" and "sourceUrls", 404 for an
 // unknown word), and Wiktionary's REST definitions ("/api/rest_v1/page/definition/<word>":
-// {"en": [{"definitions": [{"definition": "<html>"}]}]}, 404 for an unknown word).
+// {"en": [{"definitions": [{"definition": "<html>"}]}]}, 404 for an unknown word); the same
+// for first names, whose entries say "A female given name from Hebrew.".
 // Synonyms and antonyms: a Datamuse-style service ("/words?rel_syn=<word>" or rel_ant: an
 // array of {"word", "score"}, empty when none are known).
 
@@ -52,6 +53,14 @@ struct LiveSite {
     std::string user_agent;  // sent as User-Agent
 };
 
+// Returns the User-Agent for the live sources: agent with contact (an address or a web
+// page where the bot's operator can be reached) added inside its comment,
+// "infobot/1.0 (chat-room info bot; ops@example.org)"; agent alone without a contact.
+std::string LiveUserAgent(std::string_view agent, std::string_view contact);
+
+// Whether url is on Wikimedia's servers, which block a User-Agent without a contact.
+bool IsWikimediaSite(std::string_view url);
+
 // Finds the place of zip and its current weather: kNotFound for a zip code the geocoder
 // does not know, kFailed when either service gives no usable answer (logged).
 Outcome LiveWeatherLookup(BudgetedFetcher& fetcher, const LiveSite& geocoder,
@@ -65,10 +74,18 @@ std::string LiveWeatherReply(const LiveWeather& weather);
 Outcome DictionaryApiDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
                                 std::string_view word, std::string& answer);
 
-// The second dictionary: "word - definition" without its closing period, or
-// "Definition not found".
-std::string WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site,
-                                 std::string_view word);
+// The second dictionary: "word - definition" without its closing period. kNotFound for a
+// word it does not know, kFailed when it gives no usable answer (refused, blocked, busy,
+// down, too slow: logged), which is no sign that the word does not exist.
+Outcome WiktionaryDefinition(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
+                             std::string& answer);
+
+// The meaning of a first name from Wiktionary's entry for it, whose sense reads like "A
+// female given name from Hebrew." (the title has the name's first letter in capitals):
+// "name - [<b>Gender: </b>Female] [<b>Meaning: </b>] [<b>Origin: </b>Hebrew]", each part
+// blank when the text does not give it; "Name not found." for a name without such a sense.
+Outcome WiktionaryName(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view name,
+                       std::string& answer);
 
 // "[Synonyms for word] - a, b, c" ("[Antonyms for ...") or the not-found text of the kind.
 Outcome DatamuseThesaurus(BudgetedFetcher& fetcher, const LiveSite& site, std::string_view word,
@@ -79,6 +96,12 @@ std::string_view WeatherCodeText(int code);
 
 // Returns the 16-point compass name of a direction in degrees ("NW").
 std::string_view CompassPoint(double degrees);
+
+// Returns text up to and including the period that ends its first sentence: a period
+// followed by a blank or the end, not inside a number ("1.609"), not after a single capital
+// ("J. Smith", "U.S.") or a known abbreviation ("e.g.", "etc.", "St."); all of text when
+// no period ends a sentence.
+std::string FirstSentence(std::string_view text);
 
 // Returns the text of an HTML fragment: tags dropped, entities decoded, runs of white
 // space made one blank, trimmed.

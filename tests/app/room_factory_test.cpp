@@ -68,10 +68,30 @@ TEST(IrcSettings, ReadsPacingAndFloodSettings) {
     EXPECT_EQ(irc.flood_ignore_seconds, 11.0);
 }
 
+TEST(IrcSettings, WiktionaryWithoutAContactIsLoggedAtStartUp) {
+    for (const bool contact : {false, true}) {
+        Settings settings;
+        if (contact) {
+            ASSERT_EQ(settings.AssignFromText("live_contact=ops@example.org"), "");
+        }
+        std::vector<std::string> logged;
+        const auto room = MakeRoomService(
+            Options{}, settings, [&](std::string_view line) { logged.emplace_back(line); });
+        ASSERT_NE(room, nullptr);
+        ASSERT_EQ(logged.size(), contact ? 0u : 1u);
+        if (!contact) {
+            EXPECT_NE(logged.front().find("warning"), std::string::npos) << logged.front();
+            EXPECT_NE(logged.front().find("live_contact is not set"), std::string::npos)
+                << logged.front();
+        }
+    }
+}
+
 TEST(IrcSettings, AnOldKeyNameIsLoggedWithItsNewOne) {
     Settings settings;
     ASSERT_EQ(settings.AssignFromText("irc_flood_lines=3"), "");
     ASSERT_EQ(settings.AssignFromText("send_burst=2"), "");
+    ASSERT_EQ(settings.AssignFromText("live_contact=ops@example.org"), "");
     std::vector<std::string> logged;
     const auto room = MakeRoomService(Options{}, settings,
                                       [&](std::string_view line) { logged.emplace_back(line); });

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -45,10 +46,12 @@ std::string Url(const PageServer& server, const std::string& path) {
 // answers: a hung server.
 class SilentPort {
 public:
-    SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // ipv4 in host order; anything in 127/8 is this machine.
+    explicit SilentPort(std::uint32_t ipv4 = INADDR_LOOPBACK)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(ipv4);
         socklen_t size = sizeof address;
         auto* generic = reinterpret_cast<sockaddr*>(&address);
         if (::bind(fd_, generic, size) == 0 && ::listen(fd_, 4) == 0 &&
@@ -147,6 +150,77 @@ TEST(GetPage, FollowsRedirectsOnlyToWebAddresses) {
     CurlFetcher fetcher(kQuick);
     EXPECT_EQ(fetcher.GetPage(Url(server, "/to-web")), "moved here");
     EXPECT_EQ(fetcher.GetPage(Url(server, "/to-file")), "");
+}
+
+TEST(GetPage, RefusesARedirectFromAPublicAddressToAPrivateOne) {
+    // 127.0.0.1 stands in for a service on the internet; 127.0.0.2, where a port listens,
+    // for a machine of the bot's own network.
+    const auto public_is_127_0_0_1 = [](std::string_view ip) {
+        return ip != "127.0.0.1" && IsPrivateAddress(ip);
+    };
+    SilentPort inside(0x7F000002);
+    ASSERT_NE(inside.port(), 0);
+    const std::string inside_url = "http://127.0.0.2:" + std::to_string(inside.port()) + "/admin";
+    PageServer server([&](const PageRequest& request) {
+        if (request.path == "/here") return PageResponse{200, "moved here", "text/html"};
+        const std::string to = request.path == "/outside" ? "/here" : inside_url;
+        return PageResponse{302, "redirect body", "text/html", {{"Location", to}}};
+    });
+    CurlFetcher guarded(kQuick, public_is_127_0_0_1);
+    const FetchResult inward = guarded.Fetch(Url(server, "/inward"), {});
+    EXPECT_EQ(inward.body, "");
+    EXPECT_EQ(inward.error, "refused a redirect to the private address 127.0.0.2");
+    // A redirect between public addresses is followed.
+    EXPECT_EQ(guarded.GetPage(Url(server, "/outside")), "moved here");
+    // A site configured on a private address may send the bot to another one: the sample
+    // pages and tests on loopback.
+    CurlFetcher plain(kQuick);
+    const FetchResult local = plain.Fetch(Url(server, "/inward"), {});
+    EXPECT_FALSE(local.ok());
+    EXPECT_EQ(local.error.find("refused"), std::string::npos) << local.error;
+}
+
+TEST(GetPage, TellsPrivateAddresses) {
+    const struct {
+        const char* ip;
+        bool is_private;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"127.255.0.9", true},
+        {"10.1.2.3", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"172.32.0.1", false},
+        {"172.15.0.1", false},
+        {"192.168.1.1", true},
+        {"192.169.1.1", false},
+        {"169.254.169.254", true},
+        {"0.0.0.0", true},
+        {"8.8.8.8", false},
+        {"93.184.216.34", false},
+        {"::1", true},
+        {"::", true},
+        {"fc00::1", true},
+        {"fdff:1::2", true},
+        {"fe80::1", true},
+        {"fe80::1%eth0", true},
+        {"febf::1", true},
+        {"fec0::1", false},
+        {"2001:db8::1", false},
+        {"2606:4700::6810:84e5", false},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:10.0.0.1", true},
+        {"::ffff:8.8.8.8", false},
+        {"::ffff:7f00:1", true},
+        {"0:0:0:0:0:ffff:c0a8:101", true},
+        {"[::1]", true},
+        {"", true},
+        {"localhost", true},
+        {"1.2.3", true},
+        {"256.1.1.1", true},
+        {"1::2::3", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPrivateAddress(c.ip), c.is_private) << c.ip;
 }
 
 TEST(GetPage, IsEmptyWhenThePageCannotBeHad) {

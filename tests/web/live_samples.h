@@ -110,6 +110,92 @@ inline constexpr char kWiktionaryFound[] = R"({
   ]
 })";
 
+// Free Dictionary API, "GET /api/v2/entries/en/mile" and ".../color": the same format; the
+// definitions are Wiktionary's senses of these words as the service passes them on, with
+// the periods that are no sentence's end (a decimal, "U.S.", "e.g.", "etc.", "St.").
+inline constexpr char kDictionaryApiMile[] = R"([
+  {
+    "word": "mile",
+    "phonetic": "/maɪl/",
+    "phonetics": [],
+    "meanings": [
+      {
+        "partOfSpeech": "noun",
+        "definitions": [
+          {
+            "definition": "The international mile: a unit of length precisely equal to 1.609344 kilometers established by treaty among Anglophone nations in 1959, divided into 5,280 international feet.",
+            "synonyms": [],
+            "antonyms": []
+          }
+        ],
+        "synonyms": [],
+        "antonyms": []
+      }
+    ],
+    "license": {"name": "CC BY-SA 3.0", "url": "https://creativecommons.org/licenses/by-sa/3.0"},
+    "sourceUrls": ["https://en.wiktionary.org/wiki/mile"]
+  }
+])";
+inline constexpr char kDictionaryApiColor[] = R"([
+  {
+    "word": "color",
+    "phonetics": [],
+    "meanings": [
+      {
+        "partOfSpeech": "noun",
+        "definitions": [
+          {"definition": "(U.S.) The spectral composition of visible light. It is seen by the eye.", "synonyms": [], "antonyms": []}
+        ],
+        "synonyms": [],
+        "antonyms": []
+      }
+    ],
+    "sourceUrls": ["https://en.wiktionary.org/wiki/color"]
+  }
+])";
+
+// Wiktionary REST API, "GET /api/rest_v1/page/definition/elegy": the same format, with the
+// markup Wiktionary's templates give a sense label ({{lb|en|literature}}: brackets and label
+// in spans of their own), a gloss in quotes ({{m|enm|bred||bread}}) and the entities its
+// HTML carries.
+inline constexpr char kWiktionaryLabels[] = R"({
+  "en": [
+    {
+      "partOfSpeech": "Noun",
+      "language": "English",
+      "definitions": [
+        {
+          "definition": "<span class=\"usage-label-sense\"><span class=\"ib-brac\">(</span><span class=\"ib-content\"><a rel=\"mw:WikiLink\" href=\"/wiki/literature\" title=\"literature\">literature</a></span><span class=\"ib-brac\">)</span></span> A type of poetry&#160;&mdash; a mournful poem, from <i class=\"Latn mention\" lang=\"enm\"><a rel=\"mw:WikiLink\" href=\"/wiki/bred#Middle_English\">bred</a></i> <span class=\"mention-gloss-paren annotation-paren\">(</span><span class=\"mention-gloss-double-quote\">“</span><span class=\"mention-gloss\">bread</span><span class=\"mention-gloss-double-quote\">”</span><span class=\"mention-gloss-paren annotation-paren\">)</span>, 1500&ndash;1600&hellip;",
+          "examples": [],
+          "parsedExamples": []
+        }
+      ]
+    }
+  ]
+})";
+
+// Wiktionary REST API, "GET /api/rest_v1/page/definition/Emily" (titles are case-sensitive):
+// the same format; a given name's sense is the text Wiktionary's {{given name}} template
+// makes ("A female given name from Hebrew."), its words linked, after a surname's sense.
+inline constexpr char kWiktionaryGivenName[] = R"({
+  "en": [
+    {
+      "partOfSpeech": "Proper noun",
+      "language": "English",
+      "definitions": [
+        {
+          "definition": "An <a rel=\"mw:WikiLink\" href=\"/wiki/English\" title=\"English\">English</a> <a rel=\"mw:WikiLink\" href=\"/wiki/surname\" title=\"surname\">surname</a>.",
+          "parsedExamples": []
+        },
+        {
+          "definition": "A <a rel=\"mw:WikiLink\" href=\"/wiki/female\" title=\"female\">female</a> <a rel=\"mw:WikiLink\" href=\"/wiki/given_name\" title=\"given name\">given name</a> from <a rel=\"mw:WikiLink\" href=\"/wiki/Latin\" title=\"Latin\">Latin</a>, popular since the 19th century.",
+          "examples": ["Emily was the most popular name in 2000."]
+        }
+      ]
+    }
+  ]
+})";
+
 // Datamuse, "GET /words?rel_syn=happy" (and rel_ant): the format of datamuse.com/api (an
 // array of {"word", "score"}, best first; empty when none are known).
 inline constexpr char kDatamuseSynonyms[] =
