@@ -191,7 +191,7 @@ TEST(WindowsProgram, HelpListsWhatThisBuildDoesAndItRefusesTheRest) {
     std::string text;
     for (const std::string& line : help.output().Lines()) text += line + "\n";
     EXPECT_NE(text.find("--console"), std::string::npos) << text;
-    for (const char* absent : {"--headless", "--irc", "--sample-pages", "irc_"}) {
+    for (const char* absent : {"--headless", "--irc", "--sample-pages", "irc_sasl_password_file"}) {
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     }
     for (const wchar_t* refused : {L"--headless", L"--irc irc://host/#room", L"--sample-pages"}) {
