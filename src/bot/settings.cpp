@@ -186,6 +186,11 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"thesaurus_source", "datamuse"},
         {"datamuse_url", "https://api.datamuse.com"},
         {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
+        // The operator page (the README's "Operator page"): off while operator_listen is empty.
+        {"operator_listen", ""},
+        {"operator_password_file", ""},
+        {"operator_tls_cert", ""},
+        {"operator_tls_key", ""},
     };
     return kDefaults;
 }

@@ -183,10 +183,14 @@ bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask) {
         if (auto answer = ask(kQuestions[c], before.cells[c]))
             answers.cells[c] = std::move(*answer);
     }
-    const auto at = FindRowAgain(lst.rows(), row, before[kHandle], before[kSNs]);
+    return WriteEdit(lst, row, before, answers);
+}
+
+bool WriteEdit(MemberList& lst, std::size_t row, const MemberRow& shown, const MemberRow& answers) {
+    const auto at = FindRowAgain(lst.rows(), row, shown[kHandle], shown[kSNs]);
     if (!at) return false;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (answers.cells[c] != before.cells[c]) {
+        if (answers.cells[c] != shown.cells[c]) {
             lst.SetCell(*at, static_cast<Column>(c), answers.cells[c]);
         }
     }

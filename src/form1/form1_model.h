@@ -148,6 +148,12 @@ using Ask =
 // written: changes made meanwhile by chat survive. Returns false when the row is gone.
 bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask);
 
+// Writes back an edit of a row that was shown as shown at position row: the row is found
+// again (chat may have moved it since) and only the cells where answers differ from shown
+// are written, so changes made meanwhile by chat to other cells survive. Returns false,
+// writing nothing, when the row is gone.
+bool WriteEdit(MemberList& lst, std::size_t row, const MemberRow& shown, const MemberRow& answers);
+
 // Closing the window: hides it at once (the save empties the table for a moment and can
 // take a while), then runs the shut-down sequence; returns what the shut-down returned.
 bool Close(const std::function<void()>& hide, const std::function<bool()>& shut_down);

@@ -1,6 +1,6 @@
-# Installs the build into PREFIX and checks that the program, its page server, its manual
-# page and the sample files are there, and that the installed program runs and finds its
-# page server beside it.
+# Installs the build into PREFIX and checks that the program, its page server, the operator
+# page's module, its manual page and the sample files are there, and that the installed
+# program runs and finds its page server beside it.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -15,6 +15,11 @@ foreach(file IN ITEMS bin/infobot bin/infobot-sample-pages share/man/man1/infobo
         message(FATAL_ERROR "cmake --install did not install ${file}:\n${output}")
     endif()
 endforeach()
+# The operator page's HTTP server, opened only when the page is configured.
+file(GLOB_RECURSE page_module ${PREFIX}/lib*/infobot/libinfobot-operator-http.so)
+if(NOT page_module)
+    message(FATAL_ERROR "cmake --install did not install the operator page's module:\n${output}")
+endif()
 execute_process(COMMAND ${PREFIX}/bin/infobot --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
 if(NOT result EQUAL 0 OR NOT help MATCHES "--console")
     message(FATAL_ERROR "the installed program does not run: ${result}\n${help}")

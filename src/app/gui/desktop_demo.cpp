@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "form1/form1_model.h"
+#include "operator_page/operator_page.h"
 
 namespace infobot::gui {
 namespace {
@@ -109,6 +110,8 @@ void DesktopDemo::StartBotInRoom() {
         if (on_finished) on_finished();
         return;
     }
+    session_.BotStarted();
+    if (auto* page = session_.operator_page()) page->after_change = [this] { Refresh(); };
     Refresh();
 }
 
@@ -166,6 +169,7 @@ void DesktopDemo::ShutDown() {
     if (!started_) {
         hide();
     } else {
+        session_.BotStopping();
         const bool saved = form1::Close(hide, [this] { return session_.bot().ShutDown(); });
         Settle();
         session_.SignOff();
