@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bot/data_files.h"
+#include "desktop/chat_view.h"
 #include "form1/form1_model.h"
 #include "operator_page/page_assets.h"
 #include "operator_page/server_module.h"
@@ -229,8 +230,13 @@ void OperatorPage::LookForChanges() {
         digest += client.chat_window() != 0 ? "\nin\n" : "\nout\n";
         digest += client.room_title() + '\n';
         for (const std::string& person : client.people()) digest += person + '\n';
-        digest += std::to_string(client.transcript().size()) + '\n';
-        if (!client.transcript().empty()) digest += client.transcript().back().text;
+        // The number of lines the room has shown, as the chat scan reads it.
+        if (const desktop::Hwnd room = client.chat_window(); room != 0) {
+            desktop::Desktop& desk = host_.desktop();
+            const desktop::Hwnd view = desk.FindWindowEx(room, 0, desktop::kChatViewClass);
+            if (view != 0)
+                digest += std::to_string(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0));
+        }
     }
     if (!dirty_ && digest == seen_digest_) return;
     dirty_ = false;

@@ -20,11 +20,29 @@ nlohmann::json Entries(const SortedList& list) {
     return entries;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasNonAscii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// ContainsNoCase, without its copies for the usual all-ASCII cell: a search of 100,000 rows
+// runs this 200,000 times.
+bool CellHolds(std::string_view cell, std::string_view search, bool search_ascii) {
+    const auto at = std::search(cell.begin(), cell.end(), search.begin(), search.end(),
+                                [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    if (at != cell.end()) return true;
+    if (search_ascii && !HasNonAscii(cell)) return false;
+    return ContainsNoCase(cell, search);
+}
+
 }  // namespace
 
 bool RowMatches(const MemberRow& row, const std::string& search) {
-    return search.empty() || ContainsNoCase(row[kHandle], search) ||
-           ContainsNoCase(row[kSNs], search);
+    if (search.empty()) return true;
+    const bool ascii = !HasNonAscii(search);
+    return CellHolds(row[kHandle], search, ascii) || CellHolds(row[kSNs], search, ascii);
 }
 
 nlohmann::json TablePage(const MemberList& lst, const TableQuery& query) {
