@@ -131,7 +131,7 @@ TEST_F(PageTest, AChangeWithoutTheTokenOrFromAnotherOriginIsRefusedAndChangesNot
     const std::string token = csrf_;
     csrf_.clear();
     EXPECT_EQ(Post("/api/remove", removal).status, 403);
-    csrf_ = "0" + token.substr(1);
+    csrf_ = (token[0] == '0' ? "1" : "0") + token.substr(1);
     EXPECT_EQ(Post("/api/remove", removal).status, 403);
     csrf_ = token;
 
