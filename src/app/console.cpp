@@ -212,7 +212,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
     // Lines typed meanwhile wait their turn; the end of the input ends the run unstarted.
     InputLines in(input);
     // The waits wake for a stop signal as well as for input.
-    const StopOrInput wake(in.fd());
+    const StopOrInput wake(in.fd(), session.wake_fd());
     session.PumpUntil(
         [&] {
             if (!in.HasLine() && !in.closed() && session.room().WaitOrRead(0, wake.fd()) &&
@@ -225,6 +225,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
     if (!session.InRoom() || StopRequested()) return kExitOk;
     if (!bot.StartUp()) return kExitDataRefused;
     session.LogStarted();
+    session.BotStarted();
     ConsoleCommands commands(session, log);
     for (;;) {
         session.Settle();
@@ -237,6 +238,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
             if (session.room().WaitOrRead(kWaitSeconds, wake.fd()) && wake.InputReady()) {
                 in.Fill();
             }
+            session.TakeWakes();
             continue;
         }
         // A NUL would cut the line short further on; it is a blank, as on IRC.
@@ -244,6 +246,7 @@ int RunConsole(const Options& options, int input, std::ostream& out, std::ostrea
         if (!commands.Run(DecodeText(*raw))) break;
     }
     if (StopRequested()) bot.RequestStop();
+    session.BotStopping();
     const bool saved = bot.ShutDown();
     session.Settle();
     session.SignOff();

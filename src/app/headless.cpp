@@ -30,13 +30,17 @@ int RunHeadless(const Options& options) {
     Bot& bot = session.bot();
     if (!bot.StartUp()) return kExitDataRefused;
     session.LogStarted();
+    session.BotStarted();
+    // The stop signal's pipe wakes the wait at once, and so does a task the operator page posts.
+    const StopOrInput waits(-1, session.wake_fd());
     while (!StopRequested()) {
         session.Settle();
-        // The stop signal's pipe wakes the wait at once.
-        session.room().WaitOrRead(0.2, StopSignalFd());
+        session.room().WaitOrRead(0.2, waits.fd());
+        session.TakeWakes();
     }
     session.log().Write(LogLevel::kInfo, "shutting down");
     bot.RequestStop();
+    session.BotStopping();
     const bool saved = bot.ShutDown();
     session.Settle();
     session.SignOff();

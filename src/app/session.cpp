@@ -5,6 +5,7 @@
 #include "app/room_factory.h"
 #include "app/stop_signals.h"
 #include "common/version.h"
+#include "operator_page/operator_page.h"
 
 namespace infobot {
 namespace {
@@ -59,10 +60,53 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
         room().Hurry();
         bot().RequestStop();
     });
+    host_->set_wake([this] { wake_.Wake(); });
+    if (!StartOperatorPage()) {
+        desktop().KillTimer(stop_timer_);
+        stop_timer_ = 0;
+        host_.reset();
+    }
 }
 
 Session::~Session() {
+    page_.reset();
     if (stop_timer_ != 0) desktop().KillTimer(stop_timer_);
+}
+
+bool Session::StartOperatorPage() {
+    std::optional<operator_page::PageSettings> page;
+    if (auto problem = operator_page::ReadPageSettings(settings(), page)) {
+        log_.Write(LogLevel::kError, *problem);
+        return false;
+    }
+    if (!page) return true;
+    operator_page::PageOptions options;
+    if (auto problem = operator_page::ReadPasswordFile(page->password_file, options.password)) {
+        log_.Write(LogLevel::kError, *problem);
+        return false;
+    }
+    options.tls = !page->tls_cert.empty();
+    options.log = log_.Callback();
+    page_ = std::make_unique<operator_page::OperatorPage>(*host_, std::move(options));
+    if (auto problem = page_->Listen(*page)) {
+        log_.Write(LogLevel::kError, "the operator page cannot start: " + *problem);
+        page_.reset();
+        return false;
+    }
+    log_.Write(LogLevel::kInfo, std::string("operator page at ") +
+                                    (page->tls_cert.empty() ? "http" : "https") + "://" +
+                                    settings().Get("operator_listen") + "/");
+    return true;
+}
+
+void Session::BotStarted() {
+    if (page_) page_->SetReady();
+}
+
+void Session::BotStopping() {
+    if (!page_) return;
+    page_.reset();
+    log_.Write(LogLevel::kInfo, "the operator page is closed");
 }
 
 bool Session::PumpUntil(const std::function<bool()>& done, double seconds) {

@@ -23,6 +23,7 @@
 #include "web/win32_page_fetch.h"
 #else
 #include "app/sample_pages.h"
+#include "app/wake_pipe.h"
 #include "client/local_room.h"
 #include "client/room_service.h"
 #include "client/sim_client.h"
@@ -30,6 +31,12 @@
 #endif
 
 namespace infobot {
+
+#ifndef _WIN32
+namespace operator_page {
+class OperatorPage;
+}
+#endif
 
 class Session {
 public:
@@ -76,6 +83,19 @@ public:
     // The local room, or nullptr when the client is on another service.
     client::LocalRoom* local_room() { return host_->local_room(); }
     client::SimClient& client() { return host_->client(); }
+
+    // The face calls this once the bot has started: the operator page (when configured) reads
+    // and changes the bot from then on.
+    void BotStarted();
+    // The face calls this before the shut-down sequence: the operator page closes, so nothing
+    // is changed after the last save.
+    void BotStopping();
+    // The operator page, or nullptr when it is not configured.
+    operator_page::OperatorPage* operator_page() { return page_.get(); }
+    // A descriptor that becomes readable when a task is posted to the bot's thread, so a face
+    // asleep in a wait runs it at once; TakeWakes once awake.
+    int wake_fd() const { return wake_.fd(); }
+    void TakeWakes() { wake_.Drain(); }
 #endif
 
 private:
@@ -94,6 +114,15 @@ private:
     bool data_refused_ = false;
     std::unique_ptr<BotHost> host_;
     desktop::TimerId stop_timer_ = 0;
+#ifndef _WIN32
+    // Starts the operator page when the settings ask for it; false when they ask but it
+    // cannot start (the reason is in the log).
+    bool StartOperatorPage();
+
+    WakePipe wake_;
+    // After host_: the page goes first, its server stopped before the bot it reads.
+    std::unique_ptr<operator_page::OperatorPage> page_;
+#endif
 };
 
 }  // namespace infobot

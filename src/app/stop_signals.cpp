@@ -67,7 +67,7 @@ int StopSignalNumber() { return stop_signal; }
 
 int StopSignalFd() { return pipe_read; }
 
-StopOrInput::StopOrInput(int input) : input_(input), fd_(input) {
+StopOrInput::StopOrInput(int input, int wake) : input_(input), fd_(input) {
     const int stop = StopSignalFd();
     if (stop < 0) return;
     const int set = ::epoll_create1(EPOLL_CLOEXEC);
@@ -81,6 +81,10 @@ StopOrInput::StopOrInput(int input) : input_(input), fd_(input) {
     // A regular file cannot be watched (it is always ready): then the input itself is waited
     // on, which never blocks, and a stop is seen at the next turn.
     if (input >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, input, &event) != 0) {
+        ::close(set);
+        return;
+    }
+    if (wake >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, wake, &event) != 0) {
         ::close(set);
         return;
     }

@@ -26,11 +26,11 @@ int StopSignalNumber();
 // A descriptor that can be read once a stop signal came; -1 before InstallStopSignals.
 int StopSignalFd();
 
-// A descriptor that can be read when a stop signal came or input can be read, for a wait that
-// takes one descriptor; InputReady tells which.
+// A descriptor that can be read when a stop signal came, input can be read or wake (when not
+// -1) can be read, for a wait that takes one descriptor; InputReady tells about the input.
 class StopOrInput {
 public:
-    explicit StopOrInput(int input);
+    explicit StopOrInput(int input, int wake = -1);
     ~StopOrInput();
     StopOrInput(const StopOrInput&) = delete;
     StopOrInput& operator=(const StopOrInput&) = delete;

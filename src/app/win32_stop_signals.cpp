@@ -41,7 +41,7 @@ int StopSignalNumber() { return stop_event.load(); }
 
 int StopSignalFd() { return -1; }
 
-StopOrInput::StopOrInput(int input) : input_(input) {}
+StopOrInput::StopOrInput(int input, int /*wake*/) : input_(input) {}
 
 StopOrInput::~StopOrInput() = default;
 

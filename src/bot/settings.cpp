@@ -189,6 +189,11 @@ const std::vector<std::pair<std::string, std::string>>& Settings::Defaults() {
         {"live_user_agent", "infobot/1.0 (chat-room info bot)"},
         // How the operator is reached, added to the User-Agent: Wikimedia asks for one.
         {"live_contact", ""},
+        // The operator page (the README's "Operator page"): off while operator_listen is empty.
+        {"operator_listen", ""},
+        {"operator_password_file", ""},
+        {"operator_tls_cert", ""},
+        {"operator_tls_key", ""},
     };
     return kDefaults;
 }

@@ -183,18 +183,24 @@ bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask, std::vector<Co
         if (auto answer = ask(kQuestions[c], before.cells[c]))
             answers.cells[c] = std::move(*answer);
     }
+    return WriteEdit(lst, row, before, answers, cut);
+}
+
+bool WriteEdit(MemberList& lst, std::size_t row, const MemberRow& shown, MemberRow answers,
+               std::vector<Column>* cut) {
+    // Every writer of a slot keeps to its cap; a long one loaded so stays as it is.
     for (int n = 1; n <= kMessageSlots; ++n) {
         const Column column = MessageSlot(n);
-        if (answers[column] == before[column]) continue;  // a long one loaded so stays
+        if (answers[column] == shown[column]) continue;
         std::string message(answers[column]);
         if (!CutToSlot(message)) continue;
         answers[column] = message;
         if (cut != nullptr) cut->push_back(column);
     }
-    const auto at = FindRowAgain(lst.rows(), row, before[kHandle], before[kSNs]);
+    const auto at = FindRowAgain(lst.rows(), row, shown[kHandle], shown[kSNs]);
     if (!at) return false;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (answers.cells[c] != before.cells[c]) {
+        if (answers.cells[c] != shown.cells[c]) {
             lst.SetCell(*at, static_cast<Column>(c), answers.cells[c]);
         }
     }

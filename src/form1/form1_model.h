@@ -159,6 +159,14 @@ using Ask =
 bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask,
                 std::vector<Column>* cut = nullptr);
 
+// Writes back an edit of a row that was shown as shown at position row: the row is found
+// again (chat may have moved it since) and only the cells where answers differ from shown
+// are written, so changes made meanwhile by chat to other cells survive. A changed message
+// longer than a slot holds is cut, its column added to cut. Returns false, writing nothing,
+// when the row is gone.
+bool WriteEdit(MemberList& lst, std::size_t row, const MemberRow& shown, MemberRow answers,
+               std::vector<Column>* cut = nullptr);
+
 // Closing the window: hides it at once (the save empties the table for a moment and can
 // take a while), then runs the shut-down sequence; returns what the shut-down returned.
 bool Close(const std::function<void()>& hide, const std::function<bool()>& shut_down);

@@ -51,8 +51,18 @@ bool BotHost::Settle(std::size_t max_pumps) {
 }
 
 void BotHost::Post(std::function<void()> task) {
+    std::function<void()> wake;
+    {
+        const std::lock_guard lock(posted_mutex_);
+        posted_.push_back(std::move(task));
+        wake = wake_;
+    }
+    if (wake) wake();
+}
+
+void BotHost::set_wake(std::function<void()> wake) {
     const std::lock_guard lock(posted_mutex_);
-    posted_.push_back(std::move(task));
+    wake_ = std::move(wake);
 }
 
 void BotHost::RunPosted() {

@@ -80,6 +80,9 @@ public:
     void RunPosted();
     // Whether a posted task waits to run.
     bool HasPosted();
+    // Called by Post, on the posting thread, after the task is queued: a face that sleeps
+    // between looks at the room wakes its wait here, so the task runs at once.
+    void set_wake(std::function<void()> wake);
 
     Settings& settings() { return settings_; }
     desktop::Desktop& desktop() { return *desktop_; }
@@ -108,6 +111,7 @@ private:
     std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
     bool running_posted_ = false;
+    std::function<void()> wake_;  // guarded by posted_mutex_ while set
 };
 
 }  // namespace infobot

@@ -1,6 +1,7 @@
-# Installs the build into PREFIX and checks that the program, its page server, its manual
-# page (naming the paths under PREFIX) and the sample files are there, and that the
-# installed program runs, tells its version and finds its page server beside it.
+# Installs the build into PREFIX and checks that the program, its page server, the operator
+# page's module, its manual page (naming the paths under PREFIX) and the sample files are
+# there, and that the installed program runs, tells its version and finds its page server
+# beside it.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -26,6 +27,11 @@ execute_process(COMMAND ${PREFIX}/bin/infobot --version RESULT_VARIABLE result
                 OUTPUT_VARIABLE version)
 if(NOT result EQUAL 0 OR NOT version MATCHES "^infobot [0-9]+\\.[0-9]+\\.[0-9]+")
     message(FATAL_ERROR "the installed program does not tell its version: ${result}\n${version}")
+endif()
+# The operator page's HTTP server, opened only when the page is configured.
+file(GLOB_RECURSE page_module ${PREFIX}/lib*/infobot/libinfobot-operator-http.so)
+if(NOT page_module)
+    message(FATAL_ERROR "cmake --install did not install the operator page's module:\n${output}")
 endif()
 execute_process(COMMAND ${PREFIX}/bin/infobot --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
 if(NOT result EQUAL 0 OR NOT help MATCHES "--console")

@@ -79,5 +79,20 @@ TEST(BotHost, ATaskThatPostsAndSettlesRunsTheNextOneAfterItself) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST(BotHost, WakesTheFaceFromThePostingThreadOnceTheTaskIsQueued) {
+    Harness h;
+    std::vector<bool> queued_when_woken;
+    std::thread::id woken_on;
+    h.host().set_wake([&] {
+        queued_when_woken.push_back(h.host().HasPosted());
+        woken_on = std::this_thread::get_id();
+    });
+    std::thread poster([&] { h.host().Post([] {}); });
+    const std::thread::id poster_id = poster.get_id();
+    poster.join();
+    EXPECT_EQ(queued_when_woken, std::vector<bool>{true});
+    EXPECT_EQ(woken_on, poster_id);
+}
+
 }  // namespace
 }  // namespace infobot

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "form1/form1_model.h"
+#include "operator_page/operator_page.h"
 
 namespace infobot::gui {
 namespace {
@@ -117,6 +118,8 @@ void DesktopDemo::StartBotInRoom() {
         return;
     }
     session_.LogStarted();
+    session_.BotStarted();
+    if (auto* page = session_.operator_page()) page->after_change = [this] { Refresh(); };
     Refresh();
 }
 
@@ -174,6 +177,7 @@ void DesktopDemo::ShutDown() {
     if (!started_) {
         hide();
     } else {
+        session_.BotStopping();
         const bool saved = form1::Close(hide, [this] { return session_.bot().ShutDown(); });
         Settle();
         session_.SignOff();
