@@ -15,9 +15,12 @@
 namespace client {
 namespace {
 
-constexpr std::size_t kReadChunk = 4096;         // read at most this per recv
+constexpr std::size_t kReadChunk = 16 * 1024;    // read at most this per recv (a TLS record)
 constexpr std::size_t kReadPerPoll = 64 * 1024;  // then let the rest of the program run
-constexpr double kConnectTimeout = 30;           // seconds to finish TCP connect
+// An overlong line is only searched for its end, which costs next to nothing: far more of it
+// is read per poll, or a line after 10 MB of it would wait for 160 polls.
+constexpr std::size_t kSkipPerPoll = 16 * 1024 * 1024;
+constexpr double kConnectTimeout = 30;  // seconds to finish TCP connect
 // Seconds for the TLS handshake once TCP is up: a TLS server answers at once, and a plain
 // port may say nothing for a long time.
 constexpr double kHandshakeTimeout = 5;
@@ -143,7 +146,9 @@ void IrcRoom::Poll() {
 
 void IrcRoom::ReadSocket() {
     char buffer[kReadChunk];
-    for (std::size_t total = 0; transport_.open() && total < kReadPerPoll;) {
+    std::size_t kept = 0;
+    std::size_t skipped = 0;
+    while (transport_.open() && kept < kReadPerPoll && skipped < kSkipPerPoll) {
         std::string error;
         const ssize_t n = transport_.Read(buffer, sizeof buffer, error);
         if (n < 0) {
@@ -151,7 +156,6 @@ void IrcRoom::ReadSocket() {
             return;
         }
         if (n == 0) return;
-        total += static_cast<std::size_t>(n);
         last_heard_ = now_();
         ping_sent_ = false;
         // Whole lines are handled at once; only the start of an unfinished one is kept.
@@ -165,6 +169,7 @@ void IrcRoom::ReadSocket() {
             }
             ProcessLine(reader_.line());
         }
+        (reader_.skipping() ? skipped : kept) += static_cast<std::size_t>(n);
     }
 }
 

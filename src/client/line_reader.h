@@ -27,6 +27,8 @@ public:
     Result Next(std::string_view& chunk);
     // The line last reported by kLine.
     const std::string& line() const { return line_; }
+    // Returns whether the bytes taken last were the middle of an overlong line.
+    bool skipping() const { return skipping_; }
     // Forgets any unfinished line (the connection is gone).
     void Clear();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "common/text.h"
 #include "support/line_socket.h"
@@ -359,6 +360,41 @@ TEST_F(IrcRoomTest, DropsALineThatNeverEndsAsItArrives) {
     ASSERT_TRUE(SeesEvent("Bob: still here"));
     EXPECT_EQ(events_.Take(), Lines{"Bob: still here"});
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "warning: IRC: overlong line skipped"), 1);
+}
+
+// Lines of 10 MB from a server that writes as fast as the room reads: the line after each
+// is read every time, each is logged once, and the junk is skipped in large steps (reading
+// 64 KB a poll, as for lines, would take over 900 polls).
+TEST_F(IrcRoomTest, ReadsTheLineAfterEachTenMegabyteLine) {
+    Make();
+    SignOnAndJoin();
+    const std::string junk(10'000'000, 'x');
+    constexpr int kRounds = 6;
+    std::thread writer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            server_.Write(":Bob!b@h PRIVMSG #room :" + junk + "\r\n:Bob!b@h PRIVMSG #room :after " +
+                          std::to_string(i) + "\r\n");
+        }
+    });
+    const std::string last = "Bob: after " + std::to_string(kRounds - 1);
+    std::size_t polls = 0;
+    WaitUntil(
+        [&] {
+            return std::find(events_.events.begin(), events_.events.end(), last) !=
+                   events_.events.end();
+        },
+        [&] {
+            ++polls;
+            Step();
+        },
+        60);
+    writer.join();
+    Settle();
+    Lines expected;
+    for (int i = 0; i < kRounds; ++i) expected.push_back("Bob: after " + std::to_string(i));
+    EXPECT_EQ(events_.Take(), expected);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "warning: IRC: overlong line skipped"), kRounds);
+    EXPECT_LT(polls, kRounds * junk.size() / (64 * 1024) / 4);
 }
 
 TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
