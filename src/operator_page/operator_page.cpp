@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bot/data_files.h"
+#include "chat/command_list.h"
 #include "desktop/chat_view.h"
 #include "form1/form1_model.h"
 #include "operator_page/page_assets.h"
@@ -342,6 +343,12 @@ HttpResponse OperatorPage::Route(const HttpRequest& request) {
         if (path == "/app.js") return Asset(kAppJs, "text/javascript; charset=utf-8");
         if (path == "/app.css") return Asset(kAppCss, "text/css; charset=utf-8");
         return Asset(kIndexHtml, "text/html; charset=utf-8");
+    }
+    // The list of commands, for everyone: .help can point at it (commands_page). It comes from
+    // the program, not from the bot's state, so no crossing to the bot's thread.
+    if (path == "/commands.txt") {
+        if (!get) return Error(405, "only GET here");
+        return Asset(CommandsText(), "text/plain; charset=utf-8");
     }
     if (path == "/api/login") {
         if (!post) return Error(405, "log in with POST");

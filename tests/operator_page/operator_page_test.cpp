@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bot/journal.h"
+#include "chat/command_list.h"
 #include "form1/form1_model.h"
 #include "support/harness.h"
 
@@ -109,6 +110,15 @@ TEST_F(PageTest, LogsInWithThePasswordOnlyAndSetsAStrictHttpOnlyCookie) {
     // The password never reaches the log.
     for (const std::string& line : log_) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     for (const std::string& line : log_) EXPECT_EQ(line.find("wrong\""), std::string::npos) << line;
+}
+
+TEST_F(PageTest, TheListOfCommandsIsPublicAndEverythingElseNeedsTheLogin) {
+    const HttpResponse list = Get("/commands.txt");
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.body, CommandsText());
+    EXPECT_EQ(list.content_type, "text/plain; charset=utf-8");
+    EXPECT_EQ(Get("/api/state").status, 401);
+    EXPECT_EQ(Get("/api/snapshot").status, 401);
 }
 
 TEST_F(PageTest, RefusesAnAddressAfterFiveWrongPasswordsUntilTheMinuteIsOver) {
