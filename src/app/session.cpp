@@ -93,6 +93,15 @@ bool Session::StartOperatorPage() {
         page_.reset();
         return false;
     }
+    const bool loopback = page->host == "localhost" || page->host == "::1" ||
+                          page->host == "[::1]" || page->host.starts_with("127.");
+    if (!loopback && page->tls_cert.empty()) {
+        log_.Write(LogLevel::kWarning,
+                   "the operator page is served without TLS on " + page->host +
+                       ": its password and cookie cross the network in the clear; keep it on "
+                       "loopback behind an ssh tunnel or a reverse proxy with TLS, or set "
+                       "operator_tls_cert");
+    }
     log_.Write(LogLevel::kInfo, std::string("operator page at ") +
                                     (page->tls_cert.empty() ? "http" : "https") + "://" +
                                     settings().Get("operator_listen") + "/");
