@@ -12,6 +12,8 @@ namespace infobot {
 
 int RunHeadless(const Options& options) {
     InstallStopSignals();
+    // No terminal to lose: a hang-up reads the settings again instead.
+    SetReloadOnHangUp(true);
     Session session(options, std::cerr, [] {
         // ".exit" from the bot's own account: at once, no shut-down sequence.
         std::cerr.flush();

@@ -1,8 +1,10 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/room_factory.h"
+#include "app/settings_reload.h"
 #include "app/stop_signals.h"
 #include "common/version.h"
 #include "operator_page/operator_page.h"
@@ -20,7 +22,8 @@ constexpr double kStopFlushSeconds = 3;
 Session::Session(const Options& options, std::ostream& log, std::function<void()> end_program)
     : log_(log, Logger::StyleFor(log), options.verbose, clock_),
       fetcher_(web_, log_),
-      generator_(std::random_device{}()) {
+      generator_(std::random_device{}()),
+      reload_options_(options) {
     log_.Write(LogLevel::kInfo, "infobot " + VersionText() + " starting");
     Settings settings;
     const std::vector<std::string> problems = SettingsOf(options, settings);
@@ -55,6 +58,8 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
                 if (bot().Save()) log_.Write(LogLevel::kInfo, "the data files are saved");
             });
         }
+        // Between chat lines, as a window event runs.
+        if (TakeReloadRequest()) host_->Post([this] { ReloadSettings(); });
         if (!StopRequested()) return;
         // The last words must not wait behind the room's pacing.
         room().Hurry();
@@ -106,6 +111,23 @@ bool Session::StartOperatorPage() {
                                     (page->tls_cert.empty() ? "http" : "https") + "://" +
                                     settings().Get("operator_listen") + "/");
     return true;
+}
+
+void Session::ReloadSettings() {
+    Settings fresh;
+    if (const auto problems = LoadSettings(reload_options_, fresh); !problems.empty()) {
+        log_.Write(LogLevel::kError,
+                   "the settings were not read again, nothing changed: " + problems.front());
+        return;
+    }
+    const SettingsReload reload = ApplySettings(settings(), fresh);
+    if (std::find(reload.applied.begin(), reload.applied.end(), "switches") !=
+        reload.applied.end()) {
+        bot().state().SetChecks(settings().TickedSwitches());
+    }
+    const std::vector<std::string> lines = ReloadReport(reload);
+    log_.Write(LogLevel::kInfo, lines.front());
+    for (std::size_t i = 1; i < lines.size(); ++i) log_.Write(LogLevel::kWarning, lines[i]);
 }
 
 void Session::BotStarted() {

@@ -87,6 +87,10 @@ public:
     // The face calls this once the bot has started: the operator page (when configured) reads
     // and changes the bot from then on.
     void BotStarted();
+    // Reads the settings file (and the --set assignments) again and puts to use what can
+    // change while the bot runs; the log tells what changed and what waits for a restart. A
+    // file with a mistake changes nothing. On the bot's thread, between chat lines.
+    void ReloadSettings();
     // The face calls this before the shut-down sequence: the operator page closes, so nothing
     // is changed after the last save.
     void BotStopping();
@@ -109,6 +113,10 @@ private:
 #endif
     LoggedFetcher fetcher_;
     std::mt19937_64 generator_;
+#ifndef _WIN32
+    // What the settings are read from, for a reload.
+    Options reload_options_;
+#endif
     // Held from before the room is joined until after the bot is gone.
     file_io::FileLock data_lock_;
     bool data_refused_ = false;

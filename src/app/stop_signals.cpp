@@ -14,10 +14,17 @@ namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t save_signal = 0;
+volatile std::sig_atomic_t reload_on_hangup = 0;
+volatile std::sig_atomic_t reload_signal = 0;
 int pipe_read = -1;
 int pipe_write = -1;
 
 extern "C" void NoteStop(int signal) {
+    // Without a terminal to lose, a hang-up asks for the settings to be read again.
+    if (signal == SIGHUP && reload_on_hangup != 0) {
+        reload_signal = 1;
+        return;
+    }
     const int saved = errno;
     if (stop_signal == 0) stop_signal = signal;
     if (pipe_write >= 0) {
@@ -58,6 +65,14 @@ void InstallStopSignals() {
 bool TakeSaveRequest() {
     if (save_signal == 0) return false;
     save_signal = 0;
+    return true;
+}
+
+void SetReloadOnHangUp(bool reload) { reload_on_hangup = reload ? 1 : 0; }
+
+bool TakeReloadRequest() {
+    if (reload_signal == 0) return false;
+    reload_signal = 0;
     return true;
 }
 

@@ -17,6 +17,13 @@ void InstallStopSignals();
 // Windows).
 bool TakeSaveRequest();
 
+// From now on SIGHUP asks for the settings to be read again (TakeReloadRequest) instead of a
+// stop: for the headless face, which has no terminal to lose.
+void SetReloadOnHangUp(bool reload);
+
+// Whether SIGHUP asked for the settings to be read again since the last call.
+bool TakeReloadRequest();
+
 // Whether a stop signal came since InstallStopSignals.
 bool StopRequested();
 

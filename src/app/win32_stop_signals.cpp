@@ -37,6 +37,10 @@ bool StopRequested() { return stop_event.load() != 0; }
 
 bool TakeSaveRequest() { return false; }
 
+void SetReloadOnHangUp(bool /*reload: Windows has no SIGHUP*/) {}
+
+bool TakeReloadRequest() { return false; }
+
 int StopSignalNumber() { return stop_event.load(); }
 
 int StopSignalFd() { return -1; }

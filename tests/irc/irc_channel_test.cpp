@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -326,6 +327,60 @@ TEST_F(IrcChannelTest, HeadlessRunsUntilSignalledAndSaysGoodbye) {
     EXPECT_NE(log.find(" info: shutting down\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(".help"), std::string::npos) << log;
     EXPECT_EQ(log.find("Loaded"), std::string::npos) << log;
+}
+
+TEST_F(IrcChannelTest, HeadlessReadsItsSettingsAgainOnHangUp) {
+    auto bob = Arrive("Bob");
+    Options options = ProgramOptions();
+    options.headless = true;
+    const auto ini = options.data_dir / "infobot.ini";
+    const auto write = [&](const std::string& text) {
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    };
+    write("commands_page = http://a.example/commands.txt\n");
+    const auto help = [](const std::string& page) {
+        return "[Bob click here for list of commands " + page + " ]";
+    };
+    const auto log_file = server_->dir() / "reload.log";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0) ::dup2(log, STDERR_FILENO);
+        ::_exit(RunHeadless(options));
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(ProgramSays(*bob, "[info bot] - Loaded", 15));
+    bob->Say(kChannel, ".help");
+    EXPECT_TRUE(ProgramSays(*bob, help("http://a.example/commands.txt"), 10));
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil(
+            [&] { return test_support::ReadBytes(log_file).find(line) != std::string::npos; },
+            [] {}, 10);
+    };
+
+    // What the bot reads at each use changes at once; the room's pacing waits for a restart.
+    write("commands_page = http://b.example/list.txt\nswitches = 1-12,14-21\nsend_burst = 9\n");
+    ::kill(child, SIGHUP);
+    EXPECT_TRUE(logged("info: settings read again: now in use: commands_page, switches\n"))
+        << test_support::ReadBytes(log_file);
+    EXPECT_TRUE(
+        logged("warning: settings changed that take a restart (the old values hold "
+               "until then): send_burst\n"));
+    bob->Say(kChannel, ".help");
+    EXPECT_TRUE(ProgramSays(*bob, help("http://b.example/list.txt"), 10));
+
+    // A mistake in the file changes nothing, and the bot lives on.
+    write("commands_page = http://c.example/\nno_such_key = 1\n");
+    ::kill(child, SIGHUP);
+    EXPECT_TRUE(logged("error: the settings were not read again, nothing changed: "));
+    bob->Say(kChannel, ".help");
+    EXPECT_TRUE(ProgramSays(*bob, help("http://b.example/list.txt"), 10));
+
+    ::kill(child, SIGTERM);
+    EXPECT_TRUE(ProgramSays(*bob, "[info bot] - UnLoaded", 15));
+    int status = -1;
+    WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, [] {}, 20);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(IrcChannelTest, ConsoleServesTheChannelWhileNothingIsTyped) {

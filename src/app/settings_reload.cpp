@@ -1,0 +1,53 @@
+#include "app/settings_reload.h"
+
+namespace infobot {
+namespace {
+
+std::string Listed(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) text += (text.empty() ? "" : ", ") + key;
+    return text;
+}
+
+}  // namespace
+
+bool NeedsRestart(const std::string& key) {
+    // The connection and its identity, the room's pacing and flood guard, and the operator
+    // page are made once, at start.
+    static constexpr const char* kAtStart[] = {"send_burst", "send_interval", "flood_lines",
+                                               "flood_seconds", "flood_ignore"};
+    if (key.starts_with("irc_") || key.starts_with("operator_")) return true;
+    for (const char* name : kAtStart) {
+        if (key == name) return true;
+    }
+    return false;
+}
+
+SettingsReload ApplySettings(Settings& live, const Settings& fresh) {
+    SettingsReload reload;
+    for (const auto& [key, default_value] : Settings::Defaults()) {
+        const std::string& next = fresh.Get(key);
+        if (live.Get(key) == next) continue;
+        if (NeedsRestart(key)) {
+            reload.need_restart.push_back(key);
+        } else {
+            live.Set(key, next);
+            reload.applied.push_back(key);
+        }
+    }
+    return reload;
+}
+
+std::vector<std::string> ReloadReport(const SettingsReload& reload) {
+    std::vector<std::string> lines;
+    lines.push_back(reload.applied.empty()
+                        ? "settings read again: nothing to change"
+                        : "settings read again: now in use: " + Listed(reload.applied));
+    if (!reload.need_restart.empty()) {
+        lines.push_back("settings changed that take a restart (the old values hold until then): " +
+                        Listed(reload.need_restart));
+    }
+    return lines;
+}
+
+}  // namespace infobot
