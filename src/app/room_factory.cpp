@@ -53,7 +53,7 @@ std::string FileProblem(std::string_view key, const std::string& file) {
 
 }  // namespace
 
-std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc) {
+std::string RoomLimitsFromSettings(const Settings& settings, client::RoomLimits& limits) {
     // A mistake names the key as the user wrote it, old name or new.
     const auto whole = [&](const char* key, std::size_t max, auto& into) -> std::string {
         const auto value = WholeNumber(settings.Get(key), max);
@@ -73,13 +73,26 @@ std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOpti
         return {};
     };
     for (const std::string& problem :
-         {whole("send_burst", 100, irc.flood_burst),
-          seconds("send_interval", 60, irc.flood_interval),
-          whole("flood_lines", 10000, irc.flood_lines),
-          seconds("flood_seconds", 86400, irc.flood_seconds),
-          seconds("flood_ignore", 86400 * 7, irc.flood_ignore_seconds)}) {
+         {whole("send_burst", 100, limits.send_burst),
+          seconds("send_interval", 60, limits.send_interval),
+          whole("flood_lines", 10000, limits.flood_lines),
+          seconds("flood_seconds", 86400, limits.flood_seconds),
+          seconds("flood_ignore", 86400 * 7, limits.flood_ignore_seconds)}) {
         if (!problem.empty()) return problem;
     }
+    return {};
+}
+
+std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc) {
+    client::RoomLimits limits;
+    if (std::string problem = RoomLimitsFromSettings(settings, limits); !problem.empty()) {
+        return problem;
+    }
+    irc.flood_burst = limits.send_burst;
+    irc.flood_interval = limits.send_interval;
+    irc.flood_lines = limits.flood_lines;
+    irc.flood_seconds = limits.flood_seconds;
+    irc.flood_ignore_seconds = limits.flood_ignore_seconds;
     const std::string& identity = settings.Get("irc_identity");
     if (identity == "auto") {
         irc.identity = client::IrcIdentity::kAuto;

@@ -22,7 +22,12 @@ std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
                                                      const Settings& settings,
                                                      std::function<void(std::string_view)> log);
 
-// Fills the IRC options from the irc_* settings; returns the problem, or an empty string.
+// Fills the room's pacing and flood limits from send_burst, send_interval and flood_*;
+// returns the problem, or an empty string.
+std::string RoomLimitsFromSettings(const Settings& settings, client::RoomLimits& limits);
+
+// Fills the IRC options from those limits and the irc_* settings; returns the problem, or an
+// empty string.
 std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc);
 
 }  // namespace infobot

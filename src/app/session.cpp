@@ -120,11 +120,19 @@ void Session::ReloadSettings() {
                    "the settings were not read again, nothing changed: " + problems.front());
         return;
     }
-    const SettingsReload reload = ApplySettings(settings(), fresh);
-    if (std::find(reload.applied.begin(), reload.applied.end(), "switches") !=
-        reload.applied.end()) {
-        bot().state().SetChecks(settings().TickedSwitches());
+    client::RoomLimits limits;
+    if (const std::string problem = RoomLimitsFromSettings(fresh, limits); !problem.empty()) {
+        log_.Write(LogLevel::kError,
+                   "the settings were not read again, nothing changed: " + problem);
+        return;
     }
+    const SettingsReload reload = ApplySettings(settings(), fresh);
+    const auto applied = [&](std::string_view prefix) {
+        return std::any_of(reload.applied.begin(), reload.applied.end(),
+                           [&](const std::string& key) { return key.starts_with(prefix); });
+    };
+    if (applied("switches")) bot().state().SetChecks(settings().TickedSwitches());
+    if (applied("send_") || applied("flood_")) room().ApplyLimits(limits);
     const std::vector<std::string> lines = ReloadReport(reload);
     log_.Write(LogLevel::kInfo, lines.front());
     for (std::size_t i = 1; i < lines.size(); ++i) log_.Write(LogLevel::kWarning, lines[i]);

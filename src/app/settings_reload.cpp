@@ -12,15 +12,8 @@ std::string Listed(const std::vector<std::string>& keys) {
 }  // namespace
 
 bool NeedsRestart(const std::string& key) {
-    // The connection and its identity, the room's pacing and flood guard, and the operator
-    // page are made once, at start.
-    static constexpr const char* kAtStart[] = {"send_burst", "send_interval", "flood_lines",
-                                               "flood_seconds", "flood_ignore"};
-    if (key.starts_with("irc_") || key.starts_with("operator_")) return true;
-    for (const char* name : kAtStart) {
-        if (key == name) return true;
-    }
-    return false;
+    // The connection and its identity, and the operator page, are made once, at start.
+    return key.starts_with("irc_") || key.starts_with("operator_");
 }
 
 SettingsReload ApplySettings(Settings& live, const Settings& fresh) {

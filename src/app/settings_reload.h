@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading the settings again while the bot runs (SIGHUP, headless): what the bot reads at
-// each use changes at once; what was built from the settings at start (the connection, the
-// room's pacing and flood guard, the operator page) waits for the next start.
+// each use changes at once, and the room takes new pacing and flood limits; what was built
+// from the settings at start (the connection, the operator page) waits for the next start.
 
 #include <string>
 #include <vector>

@@ -217,6 +217,18 @@ void IrcRoom::PumpQueue() {
     if (events_ && CanTakeLine()) events_->OnReadyForLine();
 }
 
+bool IrcRoom::ApplyLimits(const RoomLimits& limits) {
+    options_.flood_burst = limits.send_burst;
+    options_.flood_interval = limits.send_interval;
+    options_.flood_lines = limits.flood_lines;
+    options_.flood_seconds = limits.flood_seconds;
+    options_.flood_ignore_seconds = limits.flood_ignore_seconds;
+    pacer_ = OutputPacer(limits.send_burst, limits.send_interval);
+    pacer_.Reset(now_());
+    flood_ = FloodGuard(limits.flood_lines, limits.flood_seconds, limits.flood_ignore_seconds);
+    return true;
+}
+
 void IrcRoom::Hurry() {
     pacer_.Unpace();
     PumpQueue();

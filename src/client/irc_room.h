@@ -111,6 +111,9 @@ public:
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
     void Hurry() override;
     void SignOff(const std::string& reason) override;
+    // The pacing starts afresh with a whole burst, and so does the flood guard: whoever it
+    // was ignoring is heard again.
+    bool ApplyLimits(const RoomLimits& limits) override;
 
     bool InChannel() const { return in_channel_; }
     const std::string& nick() const { return nick_; }

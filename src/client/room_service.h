@@ -4,6 +4,7 @@
 // it into a room and carries what is said there. LocalRoom runs in-process; IrcRoom speaks
 // to a real IRC server.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ public:
     virtual void OnPeople(const std::vector<std::string>& people) = 0;
     // The service can take another line (called again and again while it can).
     virtual void OnReadyForLine() {}
+};
+
+// How fast the client may speak and how much one person may say in the room: the settings
+// send_burst, send_interval and flood_*.
+struct RoomLimits {
+    int send_burst = 4;
+    double send_interval = 1.0;
+    std::size_t flood_lines = 8;
+    double flood_seconds = 20;
+    double flood_ignore_seconds = 120;
 };
 
 class RoomService {
@@ -56,6 +67,9 @@ public:
     virtual void Hurry() {}
     // Signs off with reason once the lines still waiting have gone out.
     virtual void SignOff(const std::string& /*reason*/) {}
+    // Puts new limits to use from now on; false when the service has none (an in-process
+    // room, which the bot's own pace alone slows).
+    virtual bool ApplyLimits(const RoomLimits& /*limits*/) { return false; }
 };
 
 }  // namespace client

@@ -424,6 +424,24 @@ TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
     }
 }
 
+TEST_F(IrcRoomTest, NewLimitsHoldFromNowOn) {
+    IrcRoomOptions options;
+    options.flood_burst = 4;
+    options.flood_interval = 1.0;
+    Make(options);
+    SignOnAndJoin();
+    client::RoomLimits limits;
+    limits.send_burst = 2;
+    limits.send_interval = 10;
+    EXPECT_TRUE(room_->ApplyLimits(limits));
+    for (int i = 1; i <= 5; ++i) room_->Say("line " + std::to_string(i));
+    EXPECT_EQ(Settle().size(), 2u);
+    now_ += 5;
+    EXPECT_EQ(Settle().size(), 0u);
+    now_ += 5;
+    EXPECT_EQ(Settle().size(), 1u);
+}
+
 TEST_F(IrcRoomTest, SendsEverythingWaitingAtOnceWhenHurried) {
     IrcRoomOptions options;
     options.flood_burst = 4;

@@ -358,14 +358,18 @@ TEST_F(IrcChannelTest, HeadlessReadsItsSettingsAgainOnHangUp) {
             [] {}, 10);
     };
 
-    // What the bot reads at each use changes at once; the room's pacing waits for a restart.
-    write("commands_page = http://b.example/list.txt\nswitches = 1-12,14-21\nsend_burst = 9\n");
+    // What the bot reads at each use and the room's pacing change at once; the connection's
+    // identity waits for a restart.
+    write(
+        "commands_page = http://b.example/list.txt\nswitches = 1-12,14-21\nsend_burst = 9\n"
+        "irc_identity = nick\n");
     ::kill(child, SIGHUP);
-    EXPECT_TRUE(logged("info: settings read again: now in use: commands_page, switches\n"))
+    EXPECT_TRUE(
+        logged("info: settings read again: now in use: commands_page, switches, send_burst\n"))
         << test_support::ReadBytes(log_file);
     EXPECT_TRUE(
         logged("warning: settings changed that take a restart (the old values hold "
-               "until then): send_burst\n"));
+               "until then): irc_identity\n"));
     bob->Say(kChannel, ".help");
     EXPECT_TRUE(ProgramSays(*bob, help("http://b.example/list.txt"), 10));
 
