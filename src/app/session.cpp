@@ -92,6 +92,7 @@ bool Session::StartOperatorPage() {
     }
     options.tls = !page->tls_cert.empty();
     options.log = log_.Callback();
+    options.reload = [this] { return ReloadSettings(); };
     page_ = std::make_unique<operator_page::OperatorPage>(*host_, std::move(options));
     if (auto problem = page_->Listen(*page)) {
         log_.Write(LogLevel::kError, "the operator page cannot start: " + *problem);
@@ -113,18 +114,19 @@ bool Session::StartOperatorPage() {
     return true;
 }
 
-void Session::ReloadSettings() {
+std::vector<std::string> Session::ReloadSettings() {
+    const auto refused = [this](const std::string& problem) {
+        const std::string line = "the settings were not read again, nothing changed: " + problem;
+        log_.Write(LogLevel::kError, line);
+        return std::vector<std::string>{line};
+    };
     Settings fresh;
     if (const auto problems = LoadSettings(reload_options_, fresh); !problems.empty()) {
-        log_.Write(LogLevel::kError,
-                   "the settings were not read again, nothing changed: " + problems.front());
-        return;
+        return refused(problems.front());
     }
     client::RoomLimits limits;
     if (const std::string problem = RoomLimitsFromSettings(fresh, limits); !problem.empty()) {
-        log_.Write(LogLevel::kError,
-                   "the settings were not read again, nothing changed: " + problem);
-        return;
+        return refused(problem);
     }
     const SettingsReload reload = ApplySettings(settings(), fresh);
     const auto applied = [&](std::string_view prefix) {
@@ -136,6 +138,7 @@ void Session::ReloadSettings() {
     const std::vector<std::string> lines = ReloadReport(reload);
     log_.Write(LogLevel::kInfo, lines.front());
     for (std::size_t i = 1; i < lines.size(); ++i) log_.Write(LogLevel::kWarning, lines[i]);
+    return lines;
 }
 
 void Session::BotStarted() {

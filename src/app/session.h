@@ -89,8 +89,9 @@ public:
     void BotStarted();
     // Reads the settings file (and the --set assignments) again and puts to use what can
     // change while the bot runs; the log tells what changed and what waits for a restart. A
-    // file with a mistake changes nothing. On the bot's thread, between chat lines.
-    void ReloadSettings();
+    // file with a mistake changes nothing. On the bot's thread, between chat lines. Returns
+    // the lines logged.
+    std::vector<std::string> ReloadSettings();
     // The face calls this before the shut-down sequence: the operator page closes, so nothing
     // is changed after the last save.
     void BotStopping();

@@ -365,7 +365,7 @@ HttpResponse OperatorPage::Route(const HttpRequest& request) {
     static constexpr ApiRoute kRoutes[] = {
         {"/api/logout", true}, {"/api/state", false}, {"/api/snapshot", false},
         {"/api/switch", true}, {"/api/edit", true},   {"/api/remove", true},
-        {"/api/save", true},
+        {"/api/save", true},   {"/api/reload", true},
     };
     const ApiRoute* route = nullptr;
     for (const ApiRoute& r : kRoutes) {
@@ -393,7 +393,7 @@ HttpResponse OperatorPage::Route(const HttpRequest& request) {
     if (path == "/api/state") return State(request);
     if (path == "/api/snapshot") return Snapshot();
     nlohmann::json body;
-    if (path != "/api/save") {
+    if (path != "/api/save" && path != "/api/reload") {
         body = nlohmann::json::parse(request.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) {
             return Error(400, "the request's body must be a JSON object");
@@ -403,6 +403,7 @@ HttpResponse OperatorPage::Route(const HttpRequest& request) {
     if (path == "/api/switch") return Tick(body, who);
     if (path == "/api/edit") return Edit(body, who);
     if (path == "/api/remove") return Remove(body, who);
+    if (path == "/api/reload") return Reload(who);
     return Save(who);
 }
 
@@ -571,6 +572,14 @@ HttpResponse OperatorPage::Save(const std::string& who) {
         }
         Committed();
         return Json(200, {{"ok", true}});
+    });
+}
+
+HttpResponse OperatorPage::Reload(const std::string& who) {
+    if (!options_.reload) return Error(404, "this bot cannot read its settings again");
+    return OnBotThread([this, who] {
+        if (options_.log) options_.log(who + ": reading the settings again");
+        return Json(200, {{"ok", true}, {"report", options_.reload()}});
     });
 }
 

@@ -35,6 +35,9 @@ struct PageOptions {
     std::function<void(std::string_view)> log;
     // Longest wait for the bot's thread to take a request, in seconds.
     double bot_wait_seconds = 10;
+    // Reads the settings again, on the bot's thread; returns the lines that tell what came
+    // of it. Empty: the page offers no reload.
+    std::function<std::vector<std::string>()> reload;
 };
 
 // The settings of the page: operator_listen (HOST:PORT, empty: no page),
@@ -107,6 +110,7 @@ private:
     HttpResponse Edit(const nlohmann::json& body, const std::string& who);
     HttpResponse Remove(const nlohmann::json& body, const std::string& who);
     HttpResponse Save(const std::string& who);
+    HttpResponse Reload(const std::string& who);
     HttpResponse Snapshot();
 
     // On the bot's thread.

@@ -19,6 +19,7 @@ const std::string_view kIndexHtml = R"html(<!DOCTYPE html>
   <span class="spacer"></span>
   <span id="live" class="badge">not live</span>
   <button id="save-now" type="button" hidden>Save</button>
+  <button id="reload-settings" type="button" hidden>Reload settings</button>
   <a id="snapshot" href="/api/snapshot" download="infobot-data.tar" hidden>Download data files</a>
   <button id="logout" type="button" hidden>Log out</button>
 </header>
@@ -175,6 +176,7 @@ const std::string_view kAppJs = R"js('use strict';
     $('login').hidden = false;
     $('main').hidden = true;
     $('save-now').hidden = true;
+    $('reload-settings').hidden = true;
     $('snapshot').hidden = true;
     $('logout').hidden = true;
     $('login-message').textContent = text || '';
@@ -187,6 +189,7 @@ const std::string_view kAppJs = R"js('use strict';
     $('login').hidden = true;
     $('main').hidden = false;
     $('save-now').hidden = false;
+    $('reload-settings').hidden = false;
     $('snapshot').hidden = false;
     $('logout').hidden = false;
     listen();
@@ -382,6 +385,10 @@ const std::string_view kAppJs = R"js('use strict';
     $('editor-form').addEventListener('submit', submitEdit);
     $('edit-cancel').addEventListener('click', closeEditor);
     $('logout').addEventListener('click', async () => { await api('POST', '/api/logout'); csrf = ''; showLogin(''); });
+    $('reload-settings').addEventListener('click', async () => {
+      const r = await api('POST', '/api/reload');
+      say(r.ok ? r.data.report.join(' ') : r.data.error, !r.ok);
+    });
     $('save-now').addEventListener('click', async () => {
       const r = await api('POST', '/api/save');
       say(r.ok ? 'the data files are saved' : r.data.error, !r.ok);

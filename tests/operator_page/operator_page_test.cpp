@@ -31,6 +31,10 @@ protected:
         options.password = kPassword;
         options.now = [this] { return now_; };
         options.log = [this](std::string_view line) { log_.emplace_back(line); };
+        options.reload = [this] {
+            ++reloads_;
+            return std::vector<std::string>{"settings read again: nothing to change"};
+        };
         page_ = std::make_unique<OperatorPage>(h_.host(), std::move(options));
         page_->SetReady();
     }
@@ -94,6 +98,7 @@ protected:
     std::unique_ptr<OperatorPage> page_;
     std::string cookie_;
     std::string csrf_;
+    int reloads_ = 0;
 };
 
 TEST_F(PageTest, LogsInWithThePasswordOnlyAndSetsAStrictHttpOnlyCookie) {
@@ -309,6 +314,11 @@ TEST_F(PageTest, TicksRemovesSavesAndHandsOutTheThreeFilesAsOneArchive) {
     EXPECT_NE(archive.body.find("a quote"), std::string::npos);
     EXPECT_EQ(archive.body.find("spammer"), std::string::npos);
     EXPECT_NE(archive.body.find("banned.txt"), std::string::npos);
+    const HttpResponse reload = PostRaw("/api/reload", "");
+    ASSERT_EQ(reload.status, 200);
+    EXPECT_EQ(reloads_, 1);
+    EXPECT_EQ(nlohmann::json::parse(reload.body)["report"][0],
+              "settings read again: nothing to change");
 }
 
 TEST_F(PageTest, PagesAndSearchesTheTable) {
