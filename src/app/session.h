@@ -104,6 +104,16 @@ public:
 #endif
 
 private:
+    // Takes the data folder's lock, before the room is joined: a second bot on the folder
+    // must not even say hello. False (and logged) when another holds it or it cannot be had.
+    bool HoldDataFolder(const std::filesystem::path& folder) {
+        std::string error;
+        if (TakeDataFolder(folder, data_lock_, error)) return true;
+        log_.Write(LogLevel::kError, error);
+        data_refused_ = true;
+        return false;
+    }
+
     SystemClock clock_;
     Logger log_;
 #ifdef _WIN32

@@ -31,12 +31,7 @@ Session::Session(const Options& options, std::ostream& log, std::function<void()
     if (!problems.empty()) return;
     const std::filesystem::path data_dir =
         options.data_dir.empty() ? ProgramFolder() : options.data_dir;
-    // Before the room is joined: a second bot on the folder must not even say hello.
-    if (std::string error; !TakeDataFolder(data_dir, data_lock_, error)) {
-        log_.Write(LogLevel::kError, error);
-        data_refused_ = true;
-        return;
-    }
+    if (!HoldDataFolder(data_dir)) return;
     HostServices services{
         clock_, fetcher_,
         [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); },
