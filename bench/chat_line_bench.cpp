@@ -18,6 +18,7 @@
 #include <string>
 
 #include "allocation_count.h"
+#include "bench_members.h"
 #include "bot/data_files.h"
 #include "client/local_room.h"
 #include "rig/bot_host.h"
@@ -27,26 +28,6 @@ namespace infobot {
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoPages final : public PageFetcher {
-public:
-    std::string GetPage(const std::string& /*url*/) override { return {}; }
-};
-
-MemberRow Member(int i) {
-    MemberRow row;
-    const std::string n = std::to_string(i);
-    row[kHandle] = "member" + n;
-    row[kSNs] = "Screen Name" + n + ",alt" + n + ",";
-    row[kAIMs] = i % 4 == 0 ? "aim" + n + "," : "";
-    row[kLocked] = "No";
-    row[kSeen] = "12/14/2026 9:05:07 PM|Lobby 12";
-    row[kEnter] = "On";
-    row[kVoiced] = i % 10 == 0 ? "by Op" : "No";
-    row[kOP] = i % 50 == 0 ? "by Op" : "No";
-    row[kMSG1] = "Welcome New member!";
-    return row;
-}
 
 // A private folder that is removed with everything in it.
 struct TempDir {
@@ -73,7 +54,7 @@ struct Rig {
                 HostServices{clock, pages, [] { return 0.5; }, [] {}, [](std::string_view) {}},
                 BotHostOptions{.data_dir = data_dir, .pace = 0}) {
         if (data_dir.empty()) {
-            for (int i = 0; i < members; ++i) bot.state().lst.Append(Member(i));
+            for (int i = 0; i < members; ++i) bot.state().lst.Append(BenchMember(i));
             for (int i = 0; i < members / 10; ++i)
                 bot.state().List1.Add("banned" + std::to_string(i));
         }
@@ -199,7 +180,7 @@ void BM_Load(benchmark::State& state) {
 // the index must stay linear when every row shares its keys.
 void BM_LoadSharedKeys(benchmark::State& state) {
     TempDir dir;
-    MemberTable rows(static_cast<std::size_t>(Members(state)), Member(7));
+    MemberTable rows(static_cast<std::size_t>(Members(state)), BenchMember(7));
     (void)WriteMemberTable(rows, dir.path / kRecordsFile);
     TimeStartUps(state, dir.path);
 }

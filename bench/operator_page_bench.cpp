@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_members.h"
 #include "client/local_room.h"
 #include "operator_page/operator_page.h"
 #include "operator_page/page_model.h"
@@ -23,25 +24,6 @@ namespace {
 using operator_page::HttpRequest;
 using operator_page::OperatorPage;
 
-class NoPages final : public PageFetcher {
-public:
-    std::string GetPage(const std::string& /*url*/) override { return {}; }
-};
-
-MemberRow Member(int i) {
-    MemberRow row;
-    const std::string n = std::to_string(i);
-    row[kHandle] = "member" + n;
-    row[kSNs] = "Screen Name" + n + ",alt" + n + ",";
-    row[kLocked] = "No";
-    row[kSeen] = "12/14/2026 9:05:07 PM|Lobby 12";
-    row[kEnter] = "On";
-    row[kVoiced] = "No";
-    row[kOP] = i % 50 == 0 ? "by Op" : "No";
-    row[kMSG1] = "Welcome New member!";
-    return row;
-}
-
 struct Rig {
     test_support::FakeClock clock;
     NoPages pages;
@@ -51,7 +33,7 @@ struct Rig {
         : host(Settings{}, std::make_unique<client::LocalRoom>(),
                HostServices{clock, pages, [] { return 0.5; }, [] {}, [](std::string_view) {}},
                BotHostOptions{.pace = 0}) {
-        for (int i = 0; i < members; ++i) host.bot().state().lst.Append(Member(i));
+        for (int i = 0; i < members; ++i) host.bot().state().lst.Append(BenchMember(i));
         for (int i = 0; i < 100; ++i) host.bot().state().List1.Add("banned" + std::to_string(i));
         host.bot().StartUp();
         host.Settle();
