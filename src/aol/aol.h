@@ -89,6 +89,10 @@ public:
     // Runs before each reply is typed (the bot flushes its journal here); the reply is left
     // unsaid when it returns false.
     std::function<bool()> before_send;
+    // Asked after each reply is typed: true skips the pause after it (a room that sends
+    // replies to guests in turns paces them itself, and a flood of them must not keep the
+    // bot from reading on).
+    std::function<bool()> skip_pause;
 
     // Sets the pause after each reply, in seconds.
     void set_pace(int seconds) { pace_ = seconds; }

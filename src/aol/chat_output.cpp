@@ -42,7 +42,7 @@ void Aol::SendOneLine(std::string_view text) {
     // Noted before Enter: a client may show the line before the message returns.
     typed_.Add(line);
     desktop_.SendMessage(input, desktop::WM_CHAR, desktop::VK_RETURN, 0);
-    Pause(pace_);
+    Pause(skip_pause && skip_pause() ? 0 : pace_);
 }
 
 bool Aol::TakeEcho(const std::string& sender, const std::string& text) {

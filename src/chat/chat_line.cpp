@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/log.h"
+#include "common/room_notice.h"
 #include "common/text.h"
 
 namespace infobot {
@@ -53,12 +54,32 @@ void ChatIntake::LogFailure(std::string_view what, const std::exception& e) noex
 void ChatIntake::Stop() { stopped_ = true; }
 
 void ChatIntake::Process(const std::string& sender, const std::string& text) {
+    TellAnswering(sender, text);
     Dispatch(sender, text);
     try {
+        if (answering) answering({}, true);
         if (line_done) line_done();
         if (after_line) after_line();
     } catch (const std::exception& e) {
         LogFailure(std::string("after the chat line from ") + sender + ": ", e);
+    }
+}
+
+void ChatIntake::TellAnswering(const std::string& sender, const std::string& text) {
+    if (!answering) return;
+    try {
+        std::string who = sender;
+        if (sender == kOnlineHost) {
+            who = std::string(NoticeSubject(text));
+            // A notice about nobody in particular is the bot's own business.
+            if (who.empty()) {
+                answering({}, true);
+                return;
+            }
+        }
+        answering(who, FirstRowOfSender(ctx_.state.lst, who).has_value());
+    } catch (const std::exception& e) {
+        LogFailure(std::string("before the chat line from ") + sender + ": ", e);
     }
 }
 

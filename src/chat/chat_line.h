@@ -68,11 +68,16 @@ public:
     // then after_line (a window that shows the state refreshes here).
     std::function<void()> line_done;
     std::function<void()> after_line;
+    // Told, before a line is handled, whom its replies answer (the sender, or the person a
+    // room notice names) and whether they have a row; told an empty name once it is done. A
+    // room that sends replies in turns puts members first with it.
+    std::function<void(const std::string& who, bool member)> answering;
 
 private:
     // Runs one line, then commits and refreshes.
     void Process(const std::string& sender, const std::string& text);
     void Dispatch(const std::string& sender, const std::string& text);
+    void TellAnswering(const std::string& sender, const std::string& text);
     // Makes the checks the command's row asks of dispatch, then runs its handler.
     Flow Run(const Command& command, ChatInput& in);
     void LogFailure(std::string_view what, const std::exception& e) noexcept;

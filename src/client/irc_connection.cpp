@@ -75,6 +75,7 @@ void IrcRoom::Disconnect(std::string_view reason) {
     in_channel_ = false;
     // Only channel lines wait for the next connection; the rest belongs to this one.
     std::erase_if(queue_, [](const Outgoing& o) { return o.kind != Kind::kChat; });
+    EndGuestFlood();
     if (state_ == State::kQuit || state_ == State::kIdle) {
         state_ = State::kIdle;
         log_("IRC: closed (" + std::string(reason) + ")");
@@ -204,16 +205,14 @@ void IrcRoom::WriteSocket() {
 
 void IrcRoom::PumpQueue() {
     pacer_.Refill(now_());
-    while (!queue_.empty() && pacer_.Ready() && state_ != State::kQuit) {
-        if (queue_.front().kind == Kind::kChat && !in_channel_) break;
-        if (state_ == State::kRegistering && queue_.front().kind != Kind::kControl) break;
-        Outgoing item = std::move(queue_.front());
-        queue_.pop_front();
+    Outgoing item;
+    while (pacer_.Ready() && state_ != State::kQuit && TakeNext(item)) {
         out_ += item.line;
         if (!item.line.empty()) pacer_.Spend();
         if (item.kind == Kind::kQuit) state_ = State::kQuit;
         Written(item);
     }
+    if (guest_lines_.empty()) EndGuestFlood();
     if (events_ && CanTakeLine()) events_->OnReadyForLine();
 }
 
@@ -235,7 +234,7 @@ void IrcRoom::Hurry() {
 }
 
 void IrcRoom::Written(const Outgoing& item) {
-    if (item.last && waiting_lines_ > 0) --waiting_lines_;
+    if (item.last && !item.to_guest && waiting_lines_ > 0) --waiting_lines_;
     if (!item.piece) return;
     if (caps_.echo_message && !item.line.empty()) {
         echo_.Sent(item.shown);
@@ -272,10 +271,11 @@ void IrcRoom::SendFirst(std::string_view command, const std::vector<std::string>
 }
 
 bool IrcRoom::HasPendingOutput() const {
-    return transport_.open() && (!queue_.empty() || !out_.empty());
+    return transport_.open() && (!queue_.empty() || !guest_lines_.empty() || !out_.empty());
 }
 
 bool IrcRoom::CanTakeLine() const {
+    if (addressee_.guest()) return state_ != State::kQuit;
     return state_ != State::kQuit &&
            waiting_lines_ < std::max<std::size_t>(options_.max_waiting_lines, 1);
 }
@@ -286,8 +286,8 @@ bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const short events = transport_.PollEvents(!out_.empty());
     if (state_ == State::kWaiting) timeout = std::min(timeout, next_attempt_ - now);
     if (transport_.Buffered()) timeout = 0;
-    const bool sendable = !queue_.empty() && transport_.open() && state_ != State::kConnecting &&
-                          (queue_.front().kind != Kind::kChat || in_channel_);
+    const bool sendable =
+        transport_.open() && state_ != State::kConnecting && NextSource() != Source::kNone;
     if (sendable) timeout = std::min(timeout, pacer_.Delay());
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
     // A negative descriptor is skipped by poll: without a socket this just sleeps.

@@ -156,18 +156,21 @@ void IrcRoom::OnDeparture(const std::string& nick, Departure how) {
                                  [&](const Member& m) { return IrcLower(m.nick) == key; });
     // A QUIT concerns every channel of the person: only one of ours is news here.
     if (it == members_.end()) {
-        if (how != Departure::kQuit && events_ && !accounts_ && !flood_.Ignoring(key, now_())) {
+        if (how != Departure::kQuit && events_ && !accounts_ && Heard(nick)) {
             events_->OnLine(std::string(infobot::kOnlineHost), infobot::DepartureNotice(nick));
         }
         return;
     }
     members_.erase(it);
-    PeopleChanged(flood_.Ignoring(key, now_()));
+    // Departures count against the flood guard like lines: coming and going costs replies.
+    PeopleChanged(!Heard(nick));
 }
 
 void IrcRoom::OnNick(const IrcMessage& m) {
     if (m.params.empty() || m.nick.empty() || m.params[0].empty()) return;
     const std::string& new_nick = m.params[0];
+    // A nick change counts against the flood guard like a line.
+    if (!IsMe(m.nick) && FindMember(m.nick)) Heard(m.nick);
     flood_.Rename(IrcLower(m.nick), IrcLower(new_nick));
     if (IsMe(m.nick)) {
         nick_ = new_nick;

@@ -24,6 +24,11 @@ bool IrcRoom::Heard(const std::string& nick) {
         case FloodGuard::Verdict::kPass:
             return true;
         case FloodGuard::Verdict::kStartIgnoring:
+            // During a flood its own log line counts them instead.
+            if (guest_flood_.active) {
+                ++guest_flood_.ignored;
+                return false;
+            }
             log_("warning: IRC: ignoring " + LogSafe(nick) + " for " +
                  infobot::DecimalText(std::llround(options_.flood_ignore_seconds)) +
                  " s: more than " + std::to_string(options_.flood_lines) + " lines in " +

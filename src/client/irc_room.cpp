@@ -71,6 +71,10 @@ void IrcRoom::Say(const std::string& text) {
     if (pieces.empty()) pieces.push_back(Outgoing{"", Kind::kChat, true, false, {}});
     pieces.back().last = true;
     pieces.back().shown = text;
+    if (addressee_.guest()) {
+        QueueForGuest(std::move(pieces));
+        return;
+    }
     for (Outgoing& piece : pieces) Queue(std::move(piece));
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "client/echo_tracker.h"
@@ -28,6 +29,7 @@
 #include "client/output_pacer.h"
 #include "client/people_list.h"
 #include "client/room_service.h"
+#include "client/turn_queue.h"
 
 namespace client {
 
@@ -73,8 +75,8 @@ struct IrcRoomOptions {
     // Reconnect delays double from reconnect_min up to reconnect_max seconds.
     double reconnect_min = 2;
     double reconnect_max = 300;
-    // A person who sends more than flood_lines lines (messages and joins) within
-    // flood_seconds is ignored for flood_ignore_seconds; flood_lines 0 turns this off.
+    // A person who sends more than flood_lines lines (messages, joins, departures and nick
+    // changes) within flood_seconds is ignored for flood_ignore_seconds; 0 turns this off.
     std::size_t flood_lines = 8;
     double flood_seconds = 20;
     double flood_ignore_seconds = 120;
@@ -107,6 +109,14 @@ public:
     bool WaitOrRead(double seconds, int fd) override;
     // Returns whether lines are still waiting to go to the server.
     bool HasPendingOutput() const override;
+    // Replies to guests wait apart from the rest and go out in turns, a line per guest, after
+    // the lines for members and the bot's own; they never hold the bot back, and beyond what
+    // the room keeps for guests they are dropped (a flood, logged once when it is over).
+    void Answering(const Addressee& addressee) override { addressee_ = addressee; }
+    bool SendsGuestsInTurns() const override { return true; }
+    // At most this many replies wait for guests, and this many for any one of them.
+    static constexpr std::size_t kGuestLines = 32;
+    static constexpr std::size_t kGuestLinesEach = 8;
     bool CanTakeLine() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
     void Hurry() override;
@@ -138,9 +148,18 @@ private:
     struct Outgoing {
         std::string line;
         Kind kind = Kind::kControl;
-        bool piece = false;  // a PRIVMSG piece of a line said
-        bool last = false;   // the last piece of its line
-        std::string shown;   // on the last piece: the line as typed
+        bool piece = false;     // a PRIVMSG piece of a line said
+        bool last = false;      // the last piece of its line
+        std::string shown;      // on the last piece: the line as typed
+        bool to_guest = false;  // waits with the replies to guests
+    };
+    // A flood of replies to guests: more than the room keeps waiting for them.
+    struct GuestFlood {
+        bool active = false;
+        double since = 0;
+        std::unordered_set<std::string> guests;  // whose replies were dropped
+        std::size_t dropped = 0;                 // replies dropped
+        std::size_t ignored = 0;                 // guests the per-person guard ignored
     };
     // What this connection offers and has agreed to.
     struct Caps {
@@ -183,6 +202,15 @@ private:
     void Queue(Outgoing item);
     void Written(const Outgoing& item);
 
+    // Replies to guests and floods of them (irc_guests.cpp).
+    void QueueForGuest(std::vector<Outgoing> pieces);
+    // Returns whether a line may go now and sets next to it: the rest of a guest's line,
+    // else the members' and the bot's lines, else the guests' turns, and QUIT last.
+    bool TakeNext(Outgoing& next);
+    enum class Source { kNone, kQueue, kGuests };
+    Source NextSource() const;
+    void EndGuestFlood();
+
     // The dispatch and the handlers of plain events (irc_dispatch.cpp).
     static Handler HandlerFor(std::string_view command);
     void Dispatch(const IrcMessage& m);
@@ -205,7 +233,8 @@ private:
     void OnOwnEcho(const IrcMessage& m);
     bool IsMe(std::string_view nick) const;
     bool IsMyChannel(std::string_view channel) const;
-    // Notes a room line from nick; false when nick is being ignored for flooding.
+    // Notes a room line, arrival, departure or nick change from nick; false when nick is
+    // being ignored for flooding.
     bool Heard(const std::string& nick);
     std::size_t MessageRoom() const;
 
@@ -295,6 +324,9 @@ private:
     std::size_t waiting_lines_ = 0;  // lines said still (partly) in queue_
     OutputPacer pacer_;
     EchoTracker echo_;
+    Addressee addressee_;  // whom the lines said now answer
+    TurnQueue<Outgoing> guest_lines_{kGuestLines, kGuestLinesEach};
+    GuestFlood guest_flood_;
 };
 
 }  // namespace client

@@ -37,6 +37,15 @@ struct RoomLimits {
     double flood_ignore_seconds = 120;
 };
 
+// Whom a line said answers: a person, and whether they are a member (have a row). An empty
+// name is the bot's own business (a greeting, a timed line), which counts as a member's.
+struct Addressee {
+    std::string name;
+    bool member = true;
+
+    bool guest() const { return !name.empty() && !member; }
+};
+
 class RoomService {
 public:
     virtual ~RoomService() = default;
@@ -47,7 +56,13 @@ public:
     // Says text in the current room from the client's account: one line of the room,
     // however the service has to carry it.
     virtual void Say(const std::string& text) = 0;
-    // Returns whether the service takes another line now; while it does not, the client
+    // The lines said from now on answer addressee. A service may send them in turns,
+    // members first, and take more lines for guests than for members.
+    virtual void Answering(const Addressee& /*addressee*/) {}
+    // Returns whether replies to guests wait apart and go out in turns, paced by the service.
+    virtual bool SendsGuestsInTurns() const { return false; }
+    // Returns whether the service takes another line (for the addressee last named) now;
+    // while it does not, the client
     // holds its line (nothing said is ever dropped) until OnReadyForLine.
     virtual bool CanTakeLine() const { return true; }
     // Removes name from the current room, where the client has the right to.

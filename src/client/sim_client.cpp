@@ -150,7 +150,9 @@ void SimClient::OnPeople(const std::vector<std::string>& people) {
 void SimClient::OnReadyForLine() { SendInputBox(); }
 
 void SimClient::SendInputBox() {
-    if (!send_waiting_ || !service_.CanTakeLine()) return;
+    if (!send_waiting_) return;
+    service_.Answering(input_addressee_);
+    if (!service_.CanTakeLine()) return;
     send_waiting_ = false;
     const std::string text = std::move(input_text_);
     input_text_.clear();
@@ -224,6 +226,7 @@ std::optional<LResult> SimClient::InputBoxProc(std::uint32_t message, WParam wpa
             // Enter sends the box's text to the room and empties the box; while the room
             // takes no more lines the text stays in the box until it does.
             send_waiting_ = true;
+            input_addressee_ = answering_;
             SendInputBox();
         } else if (wparam >= 32) {
             infobot::AppendUtf8(input_text_, static_cast<char32_t>(wparam));

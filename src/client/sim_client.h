@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/room_service.h"
@@ -40,6 +41,11 @@ public:
     void OnLine(const std::string& sender, const std::string& text) override;
     void OnPeople(const std::vector<std::string>& people) override;
     void OnReadyForLine() override;
+
+    // The lines the bot types from now on answer addressee (the bot's chat intake says
+    // whom); the room is told with each line as it is sent.
+    void Answering(Addressee addressee) { answering_ = std::move(addressee); }
+    const Addressee& answering() const { return answering_; }
 
     desktop::ProcessId process() const { return process_; }
     desktop::Hwnd main_window() const { return frame_; }
@@ -100,6 +106,8 @@ private:
     std::string room_title_;
     std::string input_text_;
     bool send_waiting_ = false;  // Enter was pressed while the room could take no line
+    Addressee answering_;        // whom the lines typed now answer
+    Addressee input_addressee_;  // whom the line in the input box answers
     std::string keyword_text_;
     std::vector<std::string> people_;
     std::vector<std::uint32_t> records_;  // entry record address per people-list position

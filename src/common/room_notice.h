@@ -25,4 +25,15 @@ inline std::string DepartureNotice(std::string_view name) {
     return std::string(name) + " " + std::string(kDepartureText);
 }
 
+// Returns the name an arrival or departure notice is about; empty for any other line.
+inline std::string_view NoticeSubject(std::string_view notice) {
+    for (const std::string_view phrase : {kArrivalText, kDepartureText}) {
+        if (notice.size() > phrase.size() + 1 && notice.ends_with(phrase) &&
+            notice[notice.size() - phrase.size() - 1] == ' ') {
+            return notice.substr(0, notice.size() - phrase.size() - 1);
+        }
+    }
+    return {};
+}
+
 }  // namespace infobot

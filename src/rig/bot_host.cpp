@@ -31,6 +31,13 @@ BotHost::BotHost(Settings settings, std::unique_ptr<desktop::Desktop> desktop,
     if (client_ != nullptr) {
         client_->on_line = std::move(options.on_line);
         client_->SignOn(options.screen_name);
+        // The room learns whom each reply answers, to serve members first in a flood.
+        bot_->intake().answering = [this](const std::string& who, bool member) {
+            client_->Answering(client::Addressee{who, member});
+        };
+        bot_->aol().skip_pause = [this] {
+            return client_->answering().guest() && room_->SendsGuestsInTurns();
+        };
         poll_timer_ = desktop_->SetTimer([this] { room_->Poll(); });
     }
 }

@@ -137,6 +137,24 @@ TEST(ChatLine, OddLinesAreIgnoredWithoutHarm) {
 
 // Lines come one at a time from the chat scan; a caller that hands one in while another is
 // being handled gets it refused and logged, never run inside the first one's handler.
+// The room is told whom the replies of each line answer, and whether they have a row: the
+// sender, or the person a notice names; nobody in particular after the line.
+TEST(ChatLine, TellsWhomTheRepliesOfALineAnswer) {
+    Harness h;
+    h.AddMember("Alice", "Alice,");
+    std::vector<std::string> told;
+    h.bot().intake().answering = [&](const std::string& who, bool member) {
+        told.push_back(who + (member ? " member" : " guest"));
+    };
+    h.Say("Alice", "hello");
+    h.Say("Zed", ".help");
+    h.Enter("Newcomer");
+    h.Leave("Alice");
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"Alice member", " member", "Zed guest", " member",
+                                        "Newcomer guest", " member", "Alice member", " member"}));
+}
+
 TEST(ChatLine, ALineHandedInDuringAnotherIsRefusedNotNested) {
     Harness h;
     h.AddMember("Bob", "Bob,");

@@ -424,6 +424,56 @@ TEST_F(IrcRoomTest, PacesABurstAndKeepsItsOrder) {
     }
 }
 
+// Replies to guests wait apart and take turns after the members' and the bot's own lines,
+// never holding the bot back; past what the room keeps for guests they are dropped, and the
+// flood is logged once, with its size, when the guests' replies have gone.
+TEST_F(IrcRoomTest, AnswersMembersFirstAndGuestsInTurns) {
+    IrcRoomOptions options;
+    options.flood_interval = 1.0;
+    options.max_waiting_lines = 2;
+    Make(options);
+    SignOnAndJoin();
+    Settle();
+    const auto say = [&](const std::string& who, bool member, const std::string& text) {
+        room_->Answering(client::Addressee{who, member});
+        EXPECT_TRUE(room_->CanTakeLine()) << text;
+        room_->Say(text);
+    };
+    // Forty clones ask twice each: far more than the room keeps for guests.
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 1; i <= 40; ++i) {
+            say("~clone" + std::to_string(i), false,
+                "clone " + std::to_string(i) + "." + std::to_string(round));
+        }
+    }
+    say("Alice", true, "to Alice");
+    say("", true, "the bot's own");
+    std::vector<std::string> sent;
+    for (int i = 0; i < 200 && room_->HasPendingOutput(); ++i) {
+        now_ += 1.0;
+        for (const std::string& line : Settle(0.01)) {
+            if (infobot::StartsWith(line, "PRIVMSG #room :")) sent.push_back(line.substr(15));
+        }
+    }
+    ASSERT_EQ(sent.size(), 2u + client::IrcRoom::kGuestLines);
+    EXPECT_EQ(sent[0], "to Alice");
+    EXPECT_EQ(sent[1], "the bot's own");
+    // Then the clones in turn: the first 32 lines said (the second round did not fit).
+    for (std::size_t i = 2; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i], "clone " + std::to_string(i - 1) + ".1");
+    }
+    const auto floods = std::count_if(log_.begin(), log_.end(), [](const std::string& l) {
+        return l.find("room flood over") != std::string::npos;
+    });
+    EXPECT_EQ(floods, 1);
+    EXPECT_NE(std::find_if(log_.begin(), log_.end(),
+                           [](const std::string& l) {
+                               return l.find("48 replies to 40 guests dropped") !=
+                                      std::string::npos;
+                           }),
+              log_.end());
+}
+
 TEST_F(IrcRoomTest, NewLimitsHoldFromNowOn) {
     IrcRoomOptions options;
     options.flood_burst = 4;

@@ -17,7 +17,11 @@ public:
         events.OnJoined("Lobby");
     }
     void Join(const std::string&) override {}
-    void Say(const std::string& text) override { said.push_back(text); }
+    void Say(const std::string& text) override {
+        said.push_back(text);
+        answered.push_back(addressee_.name);
+    }
+    void Answering(const Addressee& addressee) override { addressee_ = addressee; }
     void Eject(const std::string&) override {}
     void Poll() override {
         if (open) events_->OnReadyForLine();
@@ -26,9 +30,11 @@ public:
 
     bool open = false;
     std::vector<std::string> said;
+    std::vector<std::string> answered;  // whom each line said answers
 
 private:
     RoomEvents* events_ = nullptr;
+    Addressee addressee_;
 };
 
 TEST(SimClientBackPressure, EnterWaitsForTheRoomToTakeTheLine) {
@@ -49,6 +55,26 @@ TEST(SimClientBackPressure, EnterWaitsForTheRoomToTakeTheLine) {
     EXPECT_EQ(room.said, std::vector<std::string>{"reply"});
     room.Poll();  // sent once only
     EXPECT_EQ(room.said.size(), 1u);
+}
+
+// A line that waits in the box still answers whom it answered when Enter was pressed, though
+// the bot has gone on to another person's line meanwhile.
+TEST(SimClientBackPressure, AWaitingLineKeepsWhomItAnswers) {
+    desktop::SimDesktop desk;
+    GatedRoom room;
+    SimClient client(desk, room);
+    client.SignOn("Info Bot");
+    const auto box = client.input_box();
+    client.Answering(Addressee{"Alice", true});
+    desk.SendMessage(box, desktop::WM_SETTEXT, 0, reinterpret_cast<desktop::LParam>("to Alice"));
+    desk.SendMessage(box, desktop::WM_CHAR, 13, 0);
+    client.Answering(Addressee{"~guest", false});
+    room.open = true;
+    room.Poll();
+    desk.SendMessage(box, desktop::WM_SETTEXT, 0, reinterpret_cast<desktop::LParam>("to guest"));
+    desk.SendMessage(box, desktop::WM_CHAR, 13, 0);
+    EXPECT_EQ(room.said, (std::vector<std::string>{"to Alice", "to guest"}));
+    EXPECT_EQ(room.answered, (std::vector<std::string>{"Alice", "~guest"}));
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ public:
         return true;
     }
     void Step() { desktop().Pump(); }
+    // The bot's clock, which its pauses move on.
+    test_support::FakeClock& clock() { return clock_; }
 
     // Returns whether text is the bot's side of a fence (see Fence), which tests leave out.
     static bool IsFence(const std::string& text) {

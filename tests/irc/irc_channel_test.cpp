@@ -166,11 +166,14 @@ TEST_F(IrcChannelTest, ComesBackAfterTheServerDropsIt) {
     EXPECT_EQ(BotSays(*bob, 1), Lines{HelpReply("Bob")});
 }
 
+// Members' replies are never dropped and keep their order (guests' go in turns, bounded).
 TEST_F(IrcChannelTest, AnswersABurstCompletelyAndInOrder) {
     StartBot();
     auto bob = Arrive("Bob");
     auto carol = Arrive("Carol");
-    BotSays(*bob, 0);
+    bob->Say(kChannel, ".handle Bob");
+    carol->Say(kChannel, ".handle Carol");
+    BotSays(*bob, 2);
     for (int i = 0; i < 25; ++i) {
         bob->Say(kChannel, ".help");
         carol->Say(kChannel, ".help");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <memory>
 
 #include "irc/irc_bot.h"
@@ -58,6 +59,17 @@ protected:
         }
         EXPECT_TRUE(person->Join(kChannel, step)) << nick;
         return person;
+    }
+    // count guests, named prefix and a number, who sign on and join together.
+    std::vector<std::unique_ptr<Person>> ArriveTogether(const std::string& prefix, int count) {
+        std::vector<std::unique_ptr<Person>> people;
+        for (int i = 0; i < count; ++i) {
+            people.push_back(std::make_unique<Person>(prefix + std::to_string(i)));
+            EXPECT_TRUE(people.back()->StartSignOn(lab_->plain_port()));
+        }
+        for (auto& person : people) EXPECT_TRUE(person->Welcomed(step)) << person->nick();
+        for (auto& person : people) person->Send("JOIN " + std::string(kChannel));
+        return people;
     }
     // What person hears from the bot: count lines (waiting up to seconds for them), then
     // whatever else the bot says to the lines person has said, up to a fence.
@@ -271,6 +283,66 @@ TEST_F(IrcLabTest, IgnoresAFlooderAndStaysInTheChannel) {
         4);
     EXPECT_TRUE(Logged(bot_->log, "ignoring Flood"));
     EXPECT_TRUE(bot_->room().InChannel());
+}
+
+// Clones that join together, repeat ".help", change nicks and part do not keep a member
+// waiting: with the network's pacing of a line a second the member is answered within 10 s,
+// the bot stays in the channel, and the flood is logged once, with its size, when it is over.
+TEST_F(IrcLabTest, AnswersAMemberWithinTenSecondsDuringAFloodOfClones) {
+    client::IrcRoomOptions options = Options();
+    options.flood_interval = 1.0;
+    options.flood_lines = 8;
+    options.flood_seconds = 20;
+    StartBot(options);
+    auto alice = Arrive("alice", "alice");
+    BotSays(*alice, 0);
+    alice->Say(kChannel, ".handle Alice");
+    ASSERT_EQ(BotSays(*alice, 1).size(), 1u);
+    ASSERT_NE(RowOf("Alice"), nullptr);
+
+    constexpr int kClones = 120;
+    const double start = SteadySeconds();
+    std::vector<std::unique_ptr<Person>> clones = ArriveTogether("clone", kClones);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& clone : clones) clone->Say(kChannel, ".help");
+    }
+    for (int i = 0; i < kClones; ++i) {
+        Person& clone = *clones[static_cast<std::size_t>(i)];
+        clone.Send("NICK other" + std::to_string(i));
+        if (i % 2 == 0) clone.Send("PART " + std::string(kChannel));
+    }
+    alice->TextsFrom(bot_->room().nick());  // what Alice has heard so far
+    const double asked = SteadySeconds();
+    const double paused_before = bot_->clock().SecondsSinceMidnight();
+    alice->Say(kChannel, ".help");
+    bool answered = false;
+    WaitUntil(
+        [&] {
+            for (const std::string& text : alice->TextsFrom(bot_->room().nick())) {
+                if (text.find("[alice click here") != std::string::npos) answered = true;
+            }
+            return answered;
+        },
+        step, 10);
+    const double waited = SteadySeconds() - asked;
+    std::cout << kClones << " clones joined and flooded in " << asked - start
+              << " s; the member was answered after " << waited << " s\n";
+    EXPECT_TRUE(answered) << "no answer within 10 s";
+    // The pause after each reply (a second here) is not taken for the clones: 700 of them
+    // would keep the bot from reading Alice's line for more than ten minutes.
+    EXPECT_LT(bot_->clock().SecondsSinceMidnight() - paused_before, 60);
+    EXPECT_TRUE(bot_->room().InChannel());
+    const auto logged = [&](const std::string& part) {
+        return std::count_if(bot_->log.begin(), bot_->log.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    // Once the replies the room kept for guests have gone, the flood is told once.
+    EXPECT_TRUE(WaitUntil([&] { return logged("room flood over") > 0; }, step, 60));
+    EXPECT_EQ(logged("room flood over"), 1);
+    for (const std::string& line : bot_->log) {
+        if (line.find("room flood") != std::string::npos) std::cout << line << "\n";
+    }
 }
 
 }  // namespace

@@ -122,9 +122,16 @@ public:
     const std::string& nick() const { return nick_; }
     // Connects and registers; returns once the server has welcomed the nick (or failed).
     bool SignOn(std::uint16_t port, const std::function<void()>& step) {
+        return StartSignOn(port) && Welcomed(step);
+    }
+    // SignOn in two halves, so that many people can sign on at once.
+    bool StartSignOn(std::uint16_t port) {
         if (!socket_.Connect(port)) return false;
         socket_.WriteLine("NICK " + nick_);
         socket_.WriteLine("USER " + nick_ + " 0 * :test person");
+        return true;
+    }
+    bool Welcomed(const std::function<void()>& step) {
         return WaitFor([](const client::IrcMessage& m) { return m.command == "001"; }, step);
     }
     // Connects, logs in to account with SASL PLAIN and registers; false when refused.
