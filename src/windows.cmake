@@ -38,7 +38,7 @@ target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_common)
 # Pages come through WinHTTP. The loopback page server and the sample site (sample_site/)
 # are for the Linux demo and tests and are not built here.
 infobot_windows_library(infobot_web web "(get_page|curl_library)\\.cpp")
-target_link_libraries(infobot_web PRIVATE infobot_common winhttp)
+target_link_libraries(infobot_web PRIVATE infobot_common winhttp ws2_32)
 # nlohmann/json is header-only: the host's copy serves, without the rest of /usr/include.
 find_path(INFOBOT_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)

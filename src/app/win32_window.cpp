@@ -3,7 +3,6 @@
 // from this program's standard input (/as, /enter, /leave, lines to say), as the console
 // does; closing Form1 runs the shut-down sequence.
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -16,8 +15,8 @@
 #include "app/session.h"
 #include "app/stop_signals.h"
 #include "chat/bot.h"
-#include "desktop/client_layout.h"
 #include "form1/form1_model.h"
+#include "win32_form/client_placement.h"
 #include "win32_form/form1_window.h"
 #include "win32_form/wide_text.h"
 // The desktop interface has methods of these names.
@@ -72,35 +71,6 @@ private:
     HANDLE process_ = nullptr;
 };
 
-// Puts Form1 and the client's main window where Form1 leaves the client's input boxes free.
-void PlaceBesideClient(win32::Form1Window& form, DWORD client_id) {
-    const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
-    HWND client = nullptr;
-    for (HWND w = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, frame_class.c_str(), nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == client_id) client = w;
-    }
-    RECT work{}, form_rect{}, client_rect{};
-    if (client == nullptr || SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) == FALSE) return;
-    GetWindowRect(form.hwnd(), &form_rect);
-    GetWindowRect(client, &client_rect);
-    const form1::Placement place = form1::PlaceWindows(
-        {work.left, work.top, work.right - work.left, work.bottom - work.top},
-        form_rect.right - form_rect.left, form_rect.bottom - form_rect.top,
-        client_rect.right - client_rect.left, client_rect.bottom - client_rect.top, 8);
-    // The client's controls sit at fixed places: it is moved, never shortened.
-    const int client_height = client_rect.bottom - client_rect.top;
-    const int client_top =
-        place.client.height < client_height
-            ? static_cast<int>(std::max<LONG>(work.top, work.bottom - client_height))
-            : place.client.top;
-    SetWindowPos(client, nullptr, place.client.left, client_top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    form.Show(place.form.left, place.form.top);
-}
-
 }  // namespace
 
 int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
@@ -124,7 +94,13 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
     // A window event while the bot is inside a chat line runs once the line is done.
     form.events.busy = [&bot] { return bot.intake().busy(); };
     form.events.post = [&host](std::function<void()> task) { host.Post(std::move(task)); };
-    form.on_save = [&bot] { bot.Save(); };
+    form.on_save = [&] {
+        const bool saved = bot.Save();
+        // The failure's reason is in the log already.
+        if (saved) session.log().Write(LogLevel::kInfo, std::string(form1::kSavedLog));
+        form.NoteSave(saved);
+    };
+    form.log = session.log().Callback();
     form.on_edit = [&bot] { bot.TryCommitChanges(); };
     form.on_close = [&close_asked] { close_asked = true; };
     const auto refresh = [&] {
@@ -156,7 +132,9 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
         return kExitDataRefused;
     }
     session.LogStarted();
-    PlaceBesideClient(form, client.id());
+    if (const HWND frame = win32::FindClientFrame(client.id())) {
+        win32::PlaceBesideClient(form, frame);
+    }
     refresh();
 
     pump_until([&] {

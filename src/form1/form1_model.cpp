@@ -1,6 +1,8 @@
 #include "form1/form1_model.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace infobot::form1 {
 
@@ -122,29 +124,78 @@ Layout LayOut(const Metrics& metrics) {
     return out;
 }
 
-Placement PlaceWindows(const Rect& screen, int form_width, int form_height, int client_width,
-                       int client_height, int gap) {
-    Placement out;
-    out.form = {screen.left, screen.top, form_width, form_height};
-    if (form_width + gap + client_width <= screen.width) {
-        out.client = {out.form.right() + gap, screen.top, client_width, client_height};
-    } else {
-        out.form.left = screen.right() - form_width;
-        out.client = {screen.left, screen.bottom() - client_height, client_width, client_height};
-        // Below Form1 rather than under it, shortened, while it keeps half its height.
-        const int below = out.form.bottom() + gap;
-        if (out.client.top < below && screen.bottom() - below >= client_height / 2) {
-            out.client.top = below;
-            out.client.height = screen.bottom() - below;
-        }
-    }
-    // A window larger than the screen starts at its top left corner: the title bar shows.
-    for (Rect* window : {&out.form, &out.client}) {
-        window->left =
-            std::max(screen.left, std::min(window->left, screen.right() - window->width));
-        window->top = std::max(screen.top, std::min(window->top, screen.bottom() - window->height));
+namespace {
+
+// The area two rectangles share, 0 when they do not meet.
+long long Shared(const Rect& a, const Rect& b) {
+    const long long width = std::min(a.right(), b.right()) - std::max(a.left, b.left);
+    const long long height = std::min(a.bottom(), b.bottom()) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// A window larger than the screen starts at its top left corner: the title bar shows.
+Rect OnScreen(const Rect& screen, Rect window) {
+    window.left = std::max(screen.left, std::min(window.left, screen.right() - window.width));
+    window.top = std::max(screen.top, std::min(window.top, screen.bottom() - window.height));
+    return window;
+}
+
+}  // namespace
+
+std::vector<Rect> TypingBoxesAt(const ClientShape& client, const Rect& where) {
+    std::vector<Rect> out;
+    for (const TypingBox& typing : client.typing_boxes) {
+        Rect box = typing.box;
+        box.left += where.left;
+        box.top += where.top - (typing.from_bottom ? client.height - where.height : 0);
+        out.push_back(box);
     }
     return out;
+}
+
+Placement PlaceWindows(const Rect& screen, int form_width, int form_height,
+                       const ClientShape& client, int gap) {
+    const int least =
+        client.min_height > 0 ? std::min(client.min_height, client.height) : client.height;
+    const Rect form_left = OnScreen(screen, {screen.left, screen.top, form_width, form_height});
+    if (form_width + gap + client.width <= screen.width) {
+        return {form_left, OnScreen(screen, {form_left.right() + gap, screen.top, client.width,
+                                             client.height})};
+    }
+    const Rect top_right =
+        OnScreen(screen, {screen.right() - form_width, screen.top, form_width, form_height});
+    // Below Form1, shortened as far as it may be.
+    const int below = top_right.bottom() + gap;
+    const int room = screen.bottom() - below;
+    if (room >= least) {
+        const int height = std::min(room, client.height);
+        return {top_right,
+                OnScreen(screen, {screen.left, screen.bottom() - height, client.width, height})};
+    }
+    // They overlap: Form1 in a right corner, the client in the opposite left one.
+    const Rect bottom_right = OnScreen(
+        screen,
+        {screen.right() - form_width, screen.bottom() - form_height, form_width, form_height});
+    struct Candidate {
+        Placement place;
+        long long covered_boxes = 0;
+        long long covered = 0;
+    };
+    std::optional<Candidate> best;
+    for (const Rect& form : {top_right, bottom_right}) {
+        for (const int height : {least, client.height}) {
+            const int top = form.top == top_right.top ? screen.bottom() - height : screen.top;
+            const Rect at = OnScreen(screen, {screen.left, top, client.width, height});
+            Candidate candidate{{form, at}, 0, Shared(form, at)};
+            for (const Rect& box : TypingBoxesAt(client, at))
+                candidate.covered_boxes += Shared(form, box);
+            const auto rank = [](const Candidate& c) {
+                return std::pair(c.covered_boxes, c.covered);
+            };
+            if (!best || rank(candidate) < rank(*best)) best = candidate;
+        }
+    }
+    return best->place;
 }
 
 std::optional<std::size_t> FindRowAgain(const MemberTable& table, std::size_t hint,
@@ -175,7 +226,8 @@ bool RemoveEntry(SortedList& list, std::size_t position, const std::string& text
     return true;
 }
 
-bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask, std::vector<Column>* cut) {
+bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask,
+                const std::function<void(std::string_view)>& log) {
     if (row >= lst.size()) return false;
     const MemberRow before = lst[row];
     MemberRow answers = before;
@@ -183,7 +235,14 @@ bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask, std::vector<Co
         if (auto answer = ask(kQuestions[c], before.cells[c]))
             answers.cells[c] = std::move(*answer);
     }
-    return WriteEdit(lst, row, before, answers, cut);
+    std::vector<Column> cut;
+    if (!WriteEdit(lst, row, before, answers, &cut)) return false;
+    for (const Column column : cut) {
+        if (!log) break;
+        log("warning: record editor: " + std::string(kColumnCaptions[column]) + " cut to the " +
+            std::to_string(kMaxSlotCharacters) + " characters a message slot holds");
+    }
+    return true;
 }
 
 bool WriteEdit(MemberList& lst, std::size_t row, const MemberRow& shown, MemberRow answers,

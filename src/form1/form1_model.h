@@ -23,6 +23,8 @@ inline constexpr std::string_view kFrameCaption = "Commands";
 inline constexpr std::string_view kSavedNote = "Form1 - saved";
 inline constexpr std::string_view kNotSavedNote = "Form1 - NOT saved (see the log)";
 inline constexpr int kNoteMilliseconds = 4000;
+// What the log says after a save from the window (a failure's reason is logged already).
+inline constexpr std::string_view kSavedLog = "Save: the data files are saved";
 
 // The tooltip of switch n: its number as the setting switches= and the console's /tick
 // take it (the boxes' order on the window is not the numbers' order).
@@ -121,17 +123,39 @@ struct Layout {
 
 Layout LayOut(const Metrics& metrics);
 
-// Where the two windows of the desktop start, outer frames included: Form1 and the chat
-// client's window side by side when the screen has room, else Form1 at the top right and the
-// client at the bottom left, below Form1 (shortened, down to half its height) or else partly
-// under it, so the always-on-top Form1 leaves the client's input boxes (at its bottom) free.
-// Each title bar stays on the screen.
+// The chat client's window as the placement sees it, outer frame included: its size, the
+// least height at which it still shows all its boxes, and the boxes a person types in,
+// relative to its top left corner at full height. A box marked from_bottom keeps its
+// distance to the bottom edge when the window is shortened (the other boxes stay put).
+struct TypingBox {
+    Rect box;
+    bool from_bottom = false;
+};
+struct ClientShape {
+    int width = 0;
+    int height = 0;
+    int min_height = 0;  // above height or unset (0): the window is never shortened
+    std::vector<TypingBox> typing_boxes;
+};
+
+// Where the two windows of the desktop start, outer frames included. Neither covers the
+// other where the screen has room: side by side, else Form1 at the top right and the client
+// at the bottom left below it, shortened as far as min_height if needed. Where no such
+// place exists, the always-on-top Form1 covers none of the client's typing boxes: of the
+// places with Form1 in a right corner and the client in the opposite left one, at its least
+// or its full height, the first that leaves every typing box free and covers the least of
+// the client wins (else the one covering the least of the typing boxes). Each title bar
+// stays on the screen.
 struct Placement {
     Rect form;
     Rect client;
 };
-Placement PlaceWindows(const Rect& screen, int form_width, int form_height, int client_width,
-                       int client_height, int gap);
+Placement PlaceWindows(const Rect& screen, int form_width, int form_height,
+                       const ClientShape& client, int gap);
+
+// The typing boxes of a client placed at where, in the screen's coordinates, shortened or not
+// from its shape's full height.
+std::vector<Rect> TypingBoxesAt(const ClientShape& client, const Rect& where);
 
 // Finds a member row again after chat may have moved it: at hint when it still has the
 // handle and SN list, else the first row that has both.
@@ -155,9 +179,10 @@ using Ask =
 // the answers as typed. A cancelled question keeps its cell. Chat may run while the input
 // boxes are open, so the row is found again afterwards and only the cells changed here are
 // written: changes made meanwhile by chat survive. A message longer than a slot holds is
-// cut (kMaxSlotCharacters), its column added to cut. Returns false when the row is gone.
+// cut (kMaxSlotCharacters), and log is told a warning line (with its level's tag) for each.
+// Returns false when the row is gone.
 bool EditRecord(MemberList& lst, std::size_t row, const Ask& ask,
-                std::vector<Column>* cut = nullptr);
+                const std::function<void(std::string_view)>& log = nullptr);
 
 // Writes back an edit of a row that was shown as shown at position row: the row is found
 // again (chat may have moved it since) and only the cells where answers differ from shown

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 #include "web/fetch_budget.h"
@@ -13,6 +14,8 @@
 #endif
 #include <windows.h>
 #include <winhttp.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 namespace infobot {
 namespace {
@@ -36,6 +39,18 @@ std::wstring Wide(std::string_view text) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
     if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
+    return out;
+}
+
+std::string Narrow(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), 1u << 20));
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
+    }
     return out;
 }
 
@@ -95,6 +110,59 @@ void SetTimeouts(HINTERNET request, const FetchLimits& limits, Clock::time_point
     WinHttpSetTimeouts(request, cap(left), cap(limits.connect), idle, idle);
 }
 
+// The addresses a host name stands for, as text; a numeric host is its own address. Empty
+// when it cannot be resolved (WinHTTP then fails on its own).
+std::vector<std::string> AddressesOf(const std::string& host) {
+    std::vector<std::string> out;
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return out;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* bytes = a->ai_family == AF_INET
+                                    ? static_cast<const void*>(
+                                          &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+                                    : static_cast<const void*>(
+                                          &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+            if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+                inet_ntop(a->ai_family, bytes, text, sizeof text) != nullptr) {
+                out.emplace_back(text);
+            }
+        }
+        freeaddrinfo(found);
+    }
+    WSACleanup();
+    return out;
+}
+
+// Where each request of a fetch connected, told by WinHTTP after it connects.
+void CALLBACK NoteConnection(HINTERNET /*handle*/, DWORD_PTR context, DWORD status, void* info,
+                             DWORD /*length*/) {
+    if (status != WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER || info == nullptr) return;
+    *reinterpret_cast<std::string*>(context) = Narrow(static_cast<const wchar_t*>(info));
+}
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The address a Location header leads to from base: absolute, from the host's root, or
+// beside base's path.
+std::wstring Resolve(const std::wstring& base, const std::wstring& location) {
+    if (location.find(L"://") != std::wstring::npos) return location;
+    const std::size_t host_at = base.find(L"://") + 3;
+    if (location.rfind(L"//", 0) == 0) return base.substr(0, host_at - 2) + location;
+    const std::size_t path_at = std::min(base.find_first_of(L"/?#", host_at), base.size());
+    if (location.rfind(L"/", 0) == 0) return base.substr(0, path_at) + location;
+    std::wstring dir = base.substr(0, std::min(base.find_first_of(L"?#", path_at), base.size()));
+    const std::size_t slash = dir.rfind(L'/');
+    dir = slash != std::wstring::npos && slash >= path_at ? dir.substr(0, slash + 1) : dir + L"/";
+    return dir + location;
+}
+
 }  // namespace
 
 std::string WinHttpFetcher::GetPage(const std::string& url) {
@@ -122,60 +190,99 @@ FetchResult WinHttpFetcher::FetchOnce(const std::string& url, const FetchOptions
     std::string bytes;
     DWORD failure = 0;
     bool too_large = false;
+    std::string refused;  // the private address a redirect led to
     {
         // No agent name: no User-Agent header. No proxy, whatever the system names.
         const std::wstring agent = Wide(HeaderValue(options.user_agent));
         const Handle session(WinHttpOpen(agent.empty() ? nullptr : agent.c_str(),
                                          WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                          WINHTTP_NO_PROXY_BYPASS, 0));
-        const std::wstring address = Wide(url);
-        URL_COMPONENTS parts{};
-        parts.dwStructSize = sizeof parts;
-        parts.dwHostNameLength = static_cast<DWORD>(-1);
-        parts.dwUrlPathLength = static_cast<DWORD>(-1);
-        parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-        if (session.h == nullptr ||
-            WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts) ==
+        if (session.h == nullptr) {
+            result.error = ErrorText(GetLastError());
+            return result;
+        }
+        // Redirects as the Linux build follows them: up to 10, between http and https, each
+        // one's address checked before it is asked anything.
+        constexpr int kMostRedirects = 10;
+        std::wstring address = Wide(url);
+        bool first_private = false;
+        for (int hop = 0;; ++hop) {
+            URL_COMPONENTS parts{};
+            parts.dwStructSize = sizeof parts;
+            parts.dwHostNameLength = static_cast<DWORD>(-1);
+            parts.dwUrlPathLength = static_cast<DWORD>(-1);
+            parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+            if (WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts) ==
                 FALSE) {
-            result.error = ErrorText(GetLastError());
-            return result;
-        }
-        const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-        std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-        path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-        // The fragment is the reader's business, never the server's.
-        if (const auto hash = path.find(L'#'); hash != std::wstring::npos) path.resize(hash);
-        if (path.empty()) path = L"/";
-        const Handle connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
-        const DWORD flags = WINHTTP_FLAG_REFRESH |
-                            (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-        const Handle request(connection.h == nullptr
-                                 ? nullptr
-                                 : WinHttpOpenRequest(connection.h, L"GET", path.c_str(), nullptr,
-                                                      WINHTTP_NO_REFERER,
-                                                      WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-        if (request.h == nullptr) {
-            result.error = ErrorText(GetLastError());
-            return result;
-        }
-        // Redirects as the Linux build follows them: up to 10, between http and https.
-        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
-        WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-        DWORD redirects = 10;
-        WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
-                         sizeof redirects);
-        SetTimeouts(request.h, limits_, deadline);
-        static constexpr wchar_t kHeaders[] = L"Cache-Control: no-cache\r\nPragma: no-cache";
-        if (WinHttpSendRequest(request.h, kHeaders, static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA,
-                               0, 0, 0) == FALSE ||
-            WinHttpReceiveResponse(request.h, nullptr) == FALSE) {
-            failure = GetLastError();
-        } else {
+                failure = hop == 0 ? GetLastError() : ERROR_WINHTTP_REDIRECT_FAILED;
+                break;
+            }
+            const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+            std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+            path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+            // The fragment is the reader's business, never the server's.
+            if (const auto hash = path.find(L'#'); hash != std::wstring::npos) path.resize(hash);
+            if (path.empty()) path = L"/";
+            const std::vector<std::string> addresses = AddressesOf(Narrow(host));
+            if (hop > 0 && !first_private) {
+                for (const std::string& ip : addresses) {
+                    if (is_private_(ip)) refused = ip;
+                }
+                if (!refused.empty()) break;
+            }
+            const Handle connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
+            const DWORD flags = WINHTTP_FLAG_REFRESH |
+                                (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+            const Handle request(connection.h == nullptr
+                                     ? nullptr
+                                     : WinHttpOpenRequest(connection.h, L"GET", path.c_str(),
+                                                          nullptr, WINHTTP_NO_REFERER,
+                                                          WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+            if (request.h == nullptr) {
+                failure = GetLastError();
+                break;
+            }
+            DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+            WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+            std::string connected;
+            WinHttpSetStatusCallback(request.h, &NoteConnection,
+                                     WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER, 0);
+            SetTimeouts(request.h, limits_, deadline);
+            static constexpr wchar_t kHeaders[] = L"Cache-Control: no-cache\r\nPragma: no-cache";
+            if (WinHttpSendRequest(request.h, kHeaders, static_cast<DWORD>(-1),
+                                   WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                   reinterpret_cast<DWORD_PTR>(&connected)) == FALSE ||
+                WinHttpReceiveResponse(request.h, nullptr) == FALSE) {
+                failure = GetLastError();
+                break;
+            }
+            // Where it really went: a name may resolve anew between the check and the
+            // connection.
+            if (hop == 0) {
+                first_private = connected.empty()
+                                    ? std::any_of(addresses.begin(), addresses.end(), is_private_)
+                                    : is_private_(connected);
+            } else if (!first_private && !connected.empty() && is_private_(connected)) {
+                refused = connected;
+                break;
+            }
             DWORD status = 0, size = sizeof status;
             WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                                 WINHTTP_NO_HEADER_INDEX);
             result.status = static_cast<int>(status);
+            wchar_t location[2048] = {};
+            DWORD location_size = sizeof location;
+            if (IsRedirect(status) &&
+                WinHttpQueryHeaders(request.h, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                                    location, &location_size, WINHTTP_NO_HEADER_INDEX) != FALSE) {
+                address = Resolve(address, location);
+                if (hop == kMostRedirects || !IsWebAddress(Narrow(address))) {
+                    failure = ERROR_WINHTTP_REDIRECT_FAILED;
+                    break;
+                }
+                continue;
+            }
             char buffer[16384];
             for (;;) {
                 if (Clock::now() >= deadline) {
@@ -200,10 +307,14 @@ FetchResult WinHttpFetcher::FetchOnce(const std::string& url, const FetchOptions
                     break;
                 }
             }
+            break;
         }
     }
     result.spent = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    if (too_large) {
+    if (!refused.empty()) {
+        result.error = "refused a redirect to the private address " + refused;
+        result.status = 0;
+    } else if (too_large) {
         result.error = "the page is larger than " + std::to_string(limits_.max_body) + " bytes";
         DropCutCharacter(bytes);
     } else if (failure != 0) {

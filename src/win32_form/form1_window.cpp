@@ -20,6 +20,8 @@ constexpr int kBannedId = 11;
 constexpr int kQuotesId = 12;
 constexpr int kText1Id = 13;
 constexpr int kFirstCheck = 200;
+// The timer that puts the caption back after NoteSave.
+constexpr UINT_PTR kNoteTimer = 1;
 
 std::wstring TextOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -153,6 +155,20 @@ void Form1Window::Build() {
                                WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, rect, kFirstCheck + n);
     }
 
+    tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        std::wstring tip = Wide(form1::SwitchTip(n));
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = form_;
+        tool.uId = reinterpret_cast<UINT_PTR>(Check[static_cast<std::size_t>(n)]);
+        tool.lpszText = tip.data();
+        SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
     // The frame after its boxes, so it lies under them; transparent, so what lies under it
     // is drawn first (else its inside stays unpainted). It lets the mouse through to the
     // window, so a press on it is a press on the background.
@@ -177,10 +193,12 @@ void Form1Window::Build() {
             Control(L"STATIC", std::string(form1::kListBoxes[i].caption),
                     WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX, layout_.list_captions[i], 0);
         // Not LBS_SORT: the state keeps the order, and each entry goes where the state has it.
-        *boxes[i] =
-            Control(L"LISTBOX", "",
-                    WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                    layout_.lists[i], ids[i], WS_EX_CLIENTEDGE);
+        // WS_HSCROLL: without it the list box keeps no horizontal extent, and a long quote is
+        // cut with no way to read its end.
+        *boxes[i] = Control(
+            L"LISTBOX", "",
+            WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+            layout_.lists[i], ids[i], WS_EX_CLIENTEDGE);
     }
 
     Text1 = Control(L"EDIT", "", ES_AUTOHSCROLL, {0, 0, 0, 0}, kText1Id);
@@ -239,12 +257,20 @@ void Form1Window::Refresh() {
 
 void Form1Window::EditRecord(std::size_t row) {
     const bool edited = form1::EditRecord(
-        state_.lst, row, [this](const form1::Question& question, const std::string& value) {
+        state_.lst, row,
+        [this](const form1::Question& question, const std::string& value) {
             return InputBox(form_, question, value);
-        });
+        },
+        log);
     if (!edited) return;
     if (on_edit) on_edit();
     Refresh();
+}
+
+void Form1Window::NoteSave(bool saved) {
+    // A word in the title for a moment: the person sees the save happened, nothing to click.
+    SetWindowTextW(form_, Wide(saved ? form1::kSavedNote : form1::kNotSavedNote).c_str());
+    SetTimer(form_, kNoteTimer, form1::kNoteMilliseconds, nullptr);
 }
 
 std::intptr_t Form1Window::OnMessage(unsigned message, std::uintptr_t wparam,
@@ -266,6 +292,11 @@ std::intptr_t Form1Window::OnMessage(unsigned message, std::uintptr_t wparam,
             // Labels, boxes and the frame on the window's own face colour.
             SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<std::intptr_t>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_TIMER:
+            if (wparam != kNoteTimer) break;
+            KillTimer(form_, kNoteTimer);
+            SetWindowTextW(form_, Wide(form1::kCaption).c_str());
+            return 0;
         case WM_CLOSE:
             if (on_close) {
                 on_close();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bot/bot_state.h"
@@ -47,9 +48,14 @@ public:
     // The record editor for the row at position row (from 0), with the modal input boxes.
     void EditRecord(std::size_t row);
 
+    // Says in the title for a few seconds whether the save just made worked.
+    void NoteSave(bool saved);
+
     std::function<void()> on_save;   // "Save" was chosen
     std::function<void()> on_edit;   // a member row or a list entry was changed by hand
     std::function<void()> on_close;  // closing was asked for; unset: the window just closes
+    // The operator's log (a line with its level's tag), for what an edit changed on its own.
+    std::function<void(std::string_view)> log;
     // Actions that change the state wait here while the bot is inside a chat line.
     form1::EventGate events;
 
@@ -71,6 +77,7 @@ public:
     Window Frame1 = nullptr;
     std::array<Window, kSwitchCount + 1> Check{};  // Check[1] to Check[21]
     Window Text1 = nullptr;
+    Window tips = nullptr;                   // each box's tooltip names its switch's number
     HMENU__* mnuFile = nullptr;              // the pop-up "File" menu; its one item is mnuSave
     HMENU__* menu() const { return menu_; }  // never shown: it holds mnuFile and its caption
     static constexpr unsigned kSaveCommand = 101;  // mnuSave's command

@@ -46,6 +46,7 @@ namespace layout = desktop::layout;
 
 constexpr UINT kInputLine = WM_APP + 1;  // a line waits in the input queue
 constexpr UINT kInputEnded = WM_APP + 2;
+constexpr int kToolbarHeight = 30;  // the toolbar across the frame's top
 // The view keeps the latest kScrollback lines, and beyond them the lines its reader (the
 // bot's chat scan) has not read yet, up to kMaxHeld lines in all.
 constexpr std::size_t kScrollback = 2000;
@@ -469,6 +470,20 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
                 CreateWindowExW(0, L"MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
                                 0, 30, 640, 360, window, nullptr, self->instance_, &ccs);
             break;
+        }
+        case WM_SIZE: {
+            // The toolbar across the top and the room windows below it, so the keyword box
+            // lies over none of their title bars (the system's default puts the room area
+            // over the whole frame).
+            const int width = LOWORD(lparam);
+            const int height = HIWORD(lparam);
+            if (HWND toolbar =
+                    FindWindowExW(window, nullptr, Wide(layout::kToolbarClass).c_str(), nullptr)) {
+                MoveWindow(toolbar, 0, 0, width, kToolbarHeight, TRUE);
+            }
+            MoveWindow(self->mdi_, 0, kToolbarHeight, width, std::max(0, height - kToolbarHeight),
+                       TRUE);
+            return 0;
         }
         case kInputLine: {
             std::string line;

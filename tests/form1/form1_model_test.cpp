@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,33 +104,66 @@ TEST(Form1Layout, KeepsTheTwipsWhereTheFontFitsAndGrowsWhereItDoesNot) {
 }
 
 TEST(Form1Layout, PlacesTheWindowsSoFormOneLeavesTheClientsInputBoxesFree) {
+    // A client that may lose half its height (most cases), and one as the Windows test client
+    // is: its keyword box at the top right, its input box at a fixed place, and only a little
+    // to spare at the bottom; and one as the Qt room window, its boxes at the bottom.
+    const ClientShape half{700, 505, 252, {}};
+    const ClientShape windows{
+        640, 420, 360, {{{304, 56, 300, 24}, false}, {{9, 290, 380, 24}, false}}};
+    const ClientShape qt{660, 520, 240, {{{10, 440, 640, 30}, true}, {{10, 480, 560, 30}, true}}};
     struct Case {
         const char* name;
         Rect screen;
-        Rect form, client;  // sizes in, places out
+        Rect form;  // its size in
+        ClientShape client;
         Rect form_at, client_at;
     };
     // clang-format off
     const Case cases[] = {
-        {"side by side", {0, 0, 1280, 800}, {0, 0, 651, 365}, {0, 0, 560, 410},
+        {"side by side", {0, 0, 1280, 800}, {0, 0, 651, 365}, {560, 410, 205, {}},
          {0, 0, 651, 365}, {659, 0, 560, 410}},
-        {"too narrow: client below, shortened", {0, 0, 1280, 800}, {0, 0, 814, 450},
-         {0, 0, 700, 505}, {466, 0, 814, 450}, {0, 458, 700, 342}},
-        {"a panel above", {0, 30, 1280, 770}, {0, 0, 814, 450}, {0, 0, 700, 505},
+        {"too narrow: client below, shortened", {0, 0, 1280, 800}, {0, 0, 814, 450}, half,
+         {466, 0, 814, 450}, {0, 458, 700, 342}},
+        {"a panel above", {0, 30, 1280, 770}, {0, 0, 814, 450}, half,
          {466, 30, 814, 450}, {0, 488, 700, 312}},
-        {"too low to shorten: client partly under", {0, 0, 1024, 600}, {0, 0, 814, 450},
-         {0, 0, 700, 505}, {210, 0, 814, 450}, {0, 95, 700, 505}},
+        {"below Form1 at full height when it fits", {0, 0, 1280, 1024}, {0, 0, 814, 450}, half,
+         {466, 0, 814, 450}, {0, 519, 700, 505}},
+        // The fault: 120 dpi on 1280x800, the client only moved, 65 px under Form1.
+        {"shortened below its half to its least height", {0, 0, 1280, 800}, {0, 0, 830, 480},
+         qt, {450, 0, 830, 480}, {0, 488, 660, 312}},
+        {"never shortened: moved only", {0, 0, 1280, 1024}, {0, 0, 830, 480},
+         {640, 420, 0, {}}, {450, 0, 830, 480}, {0, 604, 640, 420}},
+        {"too low to shorten: least covered", {0, 0, 1024, 600}, {0, 0, 814, 450}, half,
+         {210, 0, 814, 450}, {0, 348, 700, 252}},
+        {"too low: the boxes at the bottom stay free", {0, 0, 1280, 600}, {0, 0, 830, 480},
+         qt, {450, 0, 830, 480}, {0, 360, 660, 240}},
+        {"too low: Form1 below, off the keyword box", {0, 0, 1280, 720}, {0, 0, 830, 480},
+         windows, {450, 240, 830, 480}, {0, 0, 640, 360}},
+        {"no place frees every box: the least of them covered", {0, 0, 800, 600},
+         {0, 0, 700, 400}, {800, 420, 360, {{{0, 30, 800, 24}, false}, {{0, 330, 200, 24}, false}}},
+         {100, 200, 700, 400}, {0, 0, 800, 360}},
         {"larger than the screen: title bars stay on it", {0, 0, 640, 480}, {0, 0, 700, 500},
-         {0, 0, 700, 500}, {0, 0, 700, 500}, {0, 0, 700, 500}},
+         {700, 500, 0, {}}, {0, 0, 700, 500}, {0, 0, 700, 500}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Placement place =
-            PlaceWindows(c.screen, c.form.width, c.form.height, c.client.width, c.client.height, 8);
+        const Placement place = PlaceWindows(c.screen, c.form.width, c.form.height, c.client, 8);
         EXPECT_EQ(place.form, c.form_at);
         EXPECT_EQ(place.client, c.client_at);
+        // Whatever the screen, the client is never cut below its least height.
+        EXPECT_GE(place.client.height,
+                  c.client.min_height > 0 ? c.client.min_height : c.client.height);
     }
+}
+
+TEST(Form1Layout, TypingBoxesAtTheBottomFollowAShortenedClient) {
+    const ClientShape client{
+        600, 500, 300, {{{10, 20, 100, 24}, false}, {{10, 460, 500, 24}, true}}};
+    const std::vector<Rect> boxes = TypingBoxesAt(client, {100, 200, 600, 400});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], (Rect{110, 220, 100, 24}));
+    EXPECT_EQ(boxes[1], (Rect{110, 560, 500, 24}));
 }
 
 MemberRow Row(std::string handle, std::string sns) {
@@ -181,7 +215,7 @@ TEST(Form1Actions, RecordEditorCutsAMessageLongerThanASlotHolds) {
     MemberRow row = Row("Bob", "Bob,");
     row[kMSG2] = std::string(kMaxSlotCharacters + 5, 'k');  // loaded so: left as it is
     state.lst.Assign({row});
-    std::vector<Column> cut;
+    std::vector<std::string> logged;
     ASSERT_TRUE(EditRecord(
         state.lst, 0,
         [](const Question& q, const std::string& value) -> std::optional<std::string> {
@@ -189,11 +223,13 @@ TEST(Form1Actions, RecordEditorCutsAMessageLongerThanASlotHolds) {
             if (q.title == "MSG3") return std::string(kMaxSlotCharacters, 'y');
             return value;
         },
-        &cut));
+        [&](std::string_view line) { logged.emplace_back(line); }));
     EXPECT_EQ(state.lst[0][kMSG1], std::string(kMaxSlotCharacters, 'x'));
     EXPECT_EQ(state.lst[0][kMSG2], std::string(kMaxSlotCharacters + 5, 'k'));
     EXPECT_EQ(state.lst[0][kMSG3], std::string(kMaxSlotCharacters, 'y'));
-    EXPECT_EQ(cut, std::vector<Column>{kMSG1});
+    EXPECT_EQ(logged, std::vector<std::string>{
+                          "warning: record editor: MSG1 cut to the 512 characters a message "
+                          "slot holds"});
 }
 
 TEST(Form1Actions, RemovingAnEntryFindsItWhereverChatMovedIt) {

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client_process.h"
 #include "desktop/client_layout.h"
 #include "png_file.h"
+#include "win32_form/client_placement.h"
 // clang-format off
 #include "win32_form/wide_text.h"
 #include <commctrl.h>
@@ -303,6 +305,10 @@ TEST_F(Form1WindowTest, ListsFollowTheStateAndADoubleClickRemovesTheEntry) {
     RECT inside;
     GetClientRect(form->List2, &inside);
     EXPECT_GT(SendMessageW(form->List2, LB_GETHORIZONTALEXTENT, 0, 0), inside.right);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(form->List2, OBJID_HSCROLL, &bar));
+    EXPECT_EQ(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE, 0u) << "no horizontal scroll bar";
     state.List2.Add("aa");
     state.List2.RemoveAt(0);
     EXPECT_EQ(BoxEntries(form->List2), state.List2.entries());
@@ -414,6 +420,46 @@ TEST_F(Form1WindowTest, AnInputBoxLeftAsShownKeepsACellWithLineBreaks) {
     form->EditRecord(0);
     EXPECT_EQ(boxes, static_cast<int>(kColumnCount));
     EXPECT_EQ(state.lst[0], before);
+}
+
+TEST_F(Form1WindowTest, TellsEachSwitchsNumberTheSaveAndAMessageCut) {
+    for (const int n : {1, 3, 15, 21}) {
+        wchar_t text[128] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = form->hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(form->Check[static_cast<std::size_t>(n)]);
+        tool.lpszText = text;
+        SendMessageW(form->tips, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(Narrow(text), form1::SwitchTip(n));
+    }
+
+    // Save says in the title whether it worked, for a few seconds.
+    form->NoteSave(true);
+    EXPECT_EQ(Utf8TextOf(form->hwnd()), form1::kSavedNote);
+    form->NoteSave(false);
+    EXPECT_EQ(Utf8TextOf(form->hwnd()), form1::kNotSavedNote);
+    SendMessageW(form->hwnd(), WM_TIMER, 1, 0);
+    EXPECT_EQ(Utf8TextOf(form->hwnd()), "Form1");
+
+    // A message typed longer than a slot holds is cut, and the log says so.
+    std::vector<std::string> logged;
+    form->log = [&logged](std::string_view line) { logged.emplace_back(line); };
+    state.lst.Append(Row("Bob", "Bob,"));
+    Answerer answerer([&] {
+        const auto dialogs = ThreadWindows(L"#32770");
+        if (dialogs.size() != 1) return false;
+        if (TextOf(dialogs[0]) == L"MSG1") {
+            SetDlgItemTextW(dialogs[0], kInputAnswerId,
+                            std::wstring(kMaxSlotCharacters + 3, L'x').c_str());
+        }
+        SendMessageW(GetDlgItem(dialogs[0], IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    form->EditRecord(0);
+    EXPECT_EQ(state.lst[0][kMSG1], std::string(kMaxSlotCharacters, 'x'));
+    EXPECT_EQ(logged, std::vector<std::string>{"warning: record editor: MSG1 cut to the 512 "
+                                               "characters a message slot holds"});
 }
 
 TEST_F(Form1WindowTest, AnyButtonButTheLeftOnTheBackgroundPopsUpFileSave) {
@@ -535,6 +581,67 @@ TEST_F(Form1WindowTest, ClosingHidesTheWindowBeforeTheShutDownSaves) {
     EXPECT_FALSE(visible_while_saving);
 }
 
+// The test client's keyword box lies over none of its room windows' title bars.
+TEST(Form1Placement, TheClientsKeywordBoxLeavesItsRoomWindowsTitlesFree) {
+    wintest::ClientProcess client;
+    ASSERT_TRUE(client.started());
+    const HWND frame = FindClientFrame(client.process_id());
+    ASSERT_NE(frame, nullptr);
+    const HWND keyword = FindWindowExW(
+        FindWindowExW(FindWindowExW(FindWindowExW(frame, nullptr, L"AOL Toolbar", nullptr), nullptr,
+                                    L"_AOL_Toolbar", nullptr),
+                      nullptr, L"_AOL_Combobox", nullptr),
+        nullptr, L"Edit", nullptr);
+    ASSERT_NE(keyword, nullptr);
+    RECT box{};
+    GetWindowRect(keyword, &box);
+    const HWND area = FindWindowExW(frame, nullptr, L"MDIClient", nullptr);
+    int rooms = 0;
+    for (HWND room = GetWindow(area, GW_CHILD); room != nullptr;
+         room = GetWindow(room, GW_HWNDNEXT)) {
+        RECT title{}, shared{};
+        GetWindowRect(room, &title);
+        title.bottom = title.top + GetSystemMetrics(SM_CYCAPTION);
+        EXPECT_FALSE(IntersectRect(&shared, &title, &box)) << Utf8TextOf(room);
+        ++rooms;
+    }
+    EXPECT_GE(rooms, 2);
+}
+
+// Beside the test client, Form1 covers none of its typing boxes, and where the screen has
+// room, none of it.
+TEST(Form1Placement, FormOneBesideTheClientCoversNoneOfItsTypingBoxes) {
+    wintest::ClientProcess client;
+    ASSERT_TRUE(client.started());
+    BotState state;
+    Form1Window form(state);
+    const HWND frame = FindClientFrame(client.process_id());
+    ASSERT_NE(frame, nullptr);
+    const form1::ClientShape shape = ShapeOfClient(frame);
+    EXPECT_GE(shape.typing_boxes.size(), 2u) << "the keyword box and the room's input box";
+    EXPECT_LE(shape.min_height, shape.height);
+    const form1::Placement place = PlaceBesideClient(form, frame);
+    RECT form_rect{}, client_rect{};
+    GetWindowRect(form.hwnd(), &form_rect);
+    GetWindowRect(frame, &client_rect);
+    EXPECT_EQ(client_rect.top, place.client.top);
+    EXPECT_EQ(client_rect.bottom - client_rect.top, place.client.height);
+    for (const form1::TypingBox& typing : ShapeOfClient(frame).typing_boxes) {
+        RECT box{client_rect.left + typing.box.left, client_rect.top + typing.box.top,
+                 client_rect.left + typing.box.right(), client_rect.top + typing.box.bottom()};
+        RECT shared{};
+        EXPECT_FALSE(IntersectRect(&shared, &box, &form_rect));
+    }
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int form_height = form_rect.bottom - form_rect.top;
+    if (form_rect.right - form_rect.left + 8 + shape.width <= work.right - work.left ||
+        form_height + 8 + shape.min_height <= work.bottom - work.top) {
+        RECT shared{};
+        EXPECT_FALSE(IntersectRect(&shared, &form_rect, &client_rect));
+    }
+}
+
 // Form1 beside the test client on a real display (xvfb), saved as a picture to look at.
 TEST(Form1WindowScreenshot, BesideTheTestClient) {
     const char* display = std::getenv("DISPLAY");
@@ -553,27 +660,9 @@ TEST(Form1WindowScreenshot, BesideTheTestClient) {
     Form1Window form(state);
     form.Refresh();
 
-    HWND frame = nullptr;
-    const std::wstring frame_class = Wide(desktop::layout::kFrameClass);
-    for (HWND w = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, frame_class.c_str(), nullptr)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == client.process_id()) frame = w;
-    }
+    const HWND frame = FindClientFrame(client.process_id());
     ASSERT_NE(frame, nullptr);
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    RECT form_rect, client_rect;
-    GetWindowRect(form.hwnd(), &form_rect);
-    GetWindowRect(frame, &client_rect);
-    const form1::Placement place = form1::PlaceWindows(
-        {work.left, work.top, work.right - work.left, work.bottom - work.top},
-        form_rect.right - form_rect.left, form_rect.bottom - form_rect.top,
-        client_rect.right - client_rect.left, client_rect.bottom - client_rect.top, 8);
-    SetWindowPos(frame, nullptr, place.client.left, place.client.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    form.Show(place.form.left, place.form.top);
+    PlaceBesideClient(form, frame);
     // Let both programs draw.
     for (int i = 0; i < 50; ++i) {
         Pump();

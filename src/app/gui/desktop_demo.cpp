@@ -1,9 +1,12 @@
 #include "app/gui/desktop_demo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
+#include <array>
 
 #include "form1/form1_model.h"
 #include "operator_page/operator_page.h"
@@ -16,6 +19,8 @@ constexpr int kTickMilliseconds = 10;
 constexpr int kWindowGap = 8;
 // A window manager's title bar, when it has not framed a window yet.
 constexpr int kTitleBarGuess = 30;
+// How long a window manager gets to frame the windows before they are placed.
+constexpr int kFrameWaitMilliseconds = 500;
 
 }  // namespace
 
@@ -36,7 +41,7 @@ DesktopDemo::DesktopDemo(const Options& options, std::ostream& log,
     form_->on_save = [this] {
         const bool saved = session_.bot().Save();
         // The failure's reason is in the log already.
-        if (saved) session_.log().Write(LogLevel::kInfo, "Save: the data files are saved");
+        if (saved) session_.log().Write(LogLevel::kInfo, std::string(form1::kSavedLog));
         form_->NoteSave(saved);
     };
     form_->on_edit = [this] { session_.bot().TryCommitChanges(); };
@@ -79,23 +84,54 @@ void DesktopDemo::PlaceWindows() {
     if (screen == nullptr) return;
     // The window manager frames the windows once they are shown; until then the frame is
     // taken to be a title bar of the usual height.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const auto outer = [](const QWidget& window) {
-        QSize frame = window.frameGeometry().size();
-        if (frame == window.size()) frame += QSize(0, kTitleBarGuess);
+    // A window manager frames them a moment after they show: wait a little for it, so a
+    // frame is measured rather than guessed.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (form_->frameGeometry().size() != form_->size() &&
+            client_window_->frameGeometry().size() != client_window_->size()) {
+            break;
+        }
+        QThread::msleep(10);
+    } while (waited.elapsed() < kFrameWaitMilliseconds);
+    const auto frame_of = [](const QWidget& window) {
+        QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                       window.geometry().top() - window.frameGeometry().top(),
+                       window.frameGeometry().right() - window.geometry().right(),
+                       window.frameGeometry().bottom() - window.geometry().bottom());
+        if (window.frameGeometry().size() == window.size()) frame.setTop(kTitleBarGuess);
         return frame;
     };
-    const QSize form = outer(*form_);
-    const QSize client = outer(*client_window_);
+    const QMargins form_frame = frame_of(*form_);
+    const QMargins client_frame = frame_of(*client_window_);
+    const QSize form = form_->size().grownBy(form_frame);
+    const QSize client = client_window_->size().grownBy(client_frame);
+    // The room window's layout gives what it loses to the transcript: its boxes keep their
+    // distance to the bottom.
+    form1::ClientShape shape{
+        client.width(),
+        client.height(),
+        client_window_->minimumSizeHint().height() + client_frame.top() + client_frame.bottom(),
+        {}};
+    const std::array<const QWidget*, 2> boxes = {client_window_->name_box,
+                                                 client_window_->text_box};
+    for (const QWidget* box : boxes) {
+        const QPoint at = box->mapTo(client_window_.get(), QPoint(0, 0));
+        shape.typing_boxes.push_back({{at.x() + client_frame.left(), at.y() + client_frame.top(),
+                                       box->width(), box->height()},
+                                      true});
+    }
     const QRect area = screen->availableGeometry();
     const form1::Placement place =
         form1::PlaceWindows({area.x(), area.y(), area.width(), area.height()}, form.width(),
-                            form.height(), client.width(), client.height(), kWindowGap);
+                            form.height(), shape, kWindowGap);
     form_->move(place.form.left, place.form.top);
     client_window_->move(place.client.left, place.client.top);
     if (place.client.height < client.height()) {
         client_window_->resize(client_window_->width(),
-                               place.client.height - (client.height() - client_window_->height()));
+                               place.client.height - client_frame.top() - client_frame.bottom());
     }
 }
 
@@ -170,7 +206,18 @@ void DesktopDemo::ShutDown() {
         // Let the window system take the window away before the save, which empties the
         // table for a moment and can take a while.
         in_qt_events_ = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // A window manager frames them a moment after they show: wait a little for it, so a
+        // frame is measured rather than guessed.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (form_->frameGeometry().size() != form_->size() &&
+                client_window_->frameGeometry().size() != client_window_->size()) {
+                break;
+            }
+            QThread::msleep(10);
+        } while (waited.elapsed() < kFrameWaitMilliseconds);
         in_qt_events_ = false;
     };
     // Closed before the room was joined: nothing was loaded, so nothing may be saved.

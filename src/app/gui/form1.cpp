@@ -265,7 +265,6 @@ void Form1::WidenColumns(int first, int last) {
 }
 
 void Form1::EditRecord(std::size_t row) {
-    std::vector<Column> cut;
     const bool edited = form1::EditRecord(
         state_.lst, row,
         [this](const form1::Question& question,
@@ -275,13 +274,8 @@ void Form1::EditRecord(std::size_t row) {
             if (!answer) return std::nullopt;
             return answer->toStdString();
         },
-        &cut);
+        log);
     if (!edited) return;
-    for (const Column column : cut) {
-        if (!log) break;
-        log("warning: record editor: " + std::string(kColumnCaptions[column]) + " cut to the " +
-            std::to_string(kMaxSlotCharacters) + " characters a message slot holds");
-    }
     if (on_edit) on_edit();
     Refresh();
 }
