@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "client_process.h"
 #include "desktop/client_layout.h"
 #include "desktop/win32_desktop.h"
+#include "png_file.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -22,6 +25,40 @@ namespace {
 
 namespace layout = desktop::layout;
 using wintest::ClientProcess;
+
+// Saves what the screen shows as a PNG file at path; false when it cannot.
+inline bool SaveScreen(const std::string& path) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint8_t> rgb;
+    if (picture != nullptr) {
+        const HGDIOBJ was = SelectObject(memory, picture);
+        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        SelectObject(memory, was);
+        const auto* pixels = static_cast<const std::uint8_t*>(bits);
+        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        rgb.reserve(count * 3);
+        for (std::size_t i = 0; i < count; ++i) {
+            rgb.push_back(pixels[i * 4 + 2]);
+            rgb.push_back(pixels[i * 4 + 1]);
+            rgb.push_back(pixels[i * 4]);
+        }
+        DeleteObject(picture);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return !rgb.empty() && wintest::WritePng(path, width, height, rgb);
+}
 
 std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
@@ -121,6 +158,30 @@ TEST_F(RoomWindow, ADoubleClickedPersonIsTheOneTheBoxesPlay) {
     SendMessageW(people, WM_LBUTTONDBLCLK, MK_LBUTTON,
                  MAKELPARAM(5, static_cast<int>(frank) * height + height / 2));
     EXPECT_EQ(TextOf(name_box), L"Frank");
+}
+
+// The room window with a conversation in it, saved as a picture to look at.
+TEST_F(RoomWindow, Screenshot) {
+    const char* shot = std::getenv("INFOBOT_SCREENSHOT");
+    if (shot == nullptr || std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs DISPLAY and INFOBOT_SCREENSHOT";
+    }
+    for (const char* line :
+         {"/enter Bob", "/as Bob",
+          "hello <b>there</b>, see <a href=\"http://example.com\">this</a>", "/enter Carol",
+          "/as Carol",
+          "a longer line, to show how the view wraps what does not fit on one line of the room "
+          "window beside the people list",
+          "/as Bob", "<font color=#ff0000>red</font> & 1 < 2"}) {
+        client.Send(line);
+    }
+    Expect("Bob: <font color=#ff0000>red</font> & 1 < 2");
+    SendMessageW(name_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Carol"));
+    SendMessageW(say_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L".help"));
+    wintest::PumpUntil(
+        desk, [] { return false; }, 1);
+    ASSERT_TRUE(SaveScreen(shot)) << shot;
+    std::cout << "screenshot saved to " << shot << "\n";
 }
 
 }  // namespace
