@@ -46,6 +46,7 @@ namespace {
 
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
+constexpr double kForever = 1e12;
 // After a stop request, how long the client gets to show the line in hand.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 // Longest input line kept whole; a longer one is taken in pieces of this size.
@@ -375,7 +376,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
             return session.InRoom() || !client->running() || StopRequested() ||
                    std::chrono::steady_clock::now() - started > kClientStart;
         },
-        1e12);
+        kForever);
     if (!session.InRoom()) {
         if (StopRequested()) return kExitOk;
         session.log().Write(LogLevel::kError, "winclient.exe did not open its room window");
