@@ -46,8 +46,9 @@ file(COPY ${INFOBOT_JSON_INCLUDE}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-
 target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-headers)
 
 # The chat client the bot is tested beside.
-add_executable(winclient winclient/win_client.cpp app/console_input.cpp)
-target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings)
+add_executable(winclient winclient/win_client.cpp winclient/transcript_view.cpp
+    app/console_input.cpp)
+target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings gdi32)
 
 infobot_windows_library(infobot_chat chat)
 target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_common infobot_aol infobot_web)

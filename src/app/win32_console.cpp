@@ -1,9 +1,10 @@
 // Console mode on Windows: the bot sits beside the Windows test client (winclient.exe, from
-// the program's folder), which runs the local room. The lines typed here that play the
-// room's people (/as, /enter, /leave and anything said) go on to the client's standard
-// input as they come, also while the bot is busy with a line, and the room's lines come
-// back from its standard output; /tick, /untick, /save, /help and /quit are the console's
-// own and run once the bot has handled everything said before them.
+// the program's folder), which runs the local room. As on Linux, the console takes the next
+// line only once the bot has finished with the last: a line that plays the room's people (/as,
+// /enter, /leave and anything said) goes on to the client's standard input, and the console
+// waits until the client has shown it and the bot has handled it; the room's lines come back
+// from the client's standard output. /tick, /untick, /save, /help and /quit are the
+// console's own.
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,12 @@ namespace {
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
 constexpr double kForever = 1e12;
+// After a stop request, how long the client gets to show the line in hand.
+constexpr auto kStopGrace = std::chrono::seconds(5);
+// Longest input line kept whole; a longer one is taken in pieces of this size.
+constexpr std::size_t kMaxLine = 64 * 1024;
+// Longest sleep between looks at the bot's timers and the stop request.
+constexpr DWORD kWaitMilliseconds = 50;
 // The client's answer to "/sync N" on its standard output.
 constexpr std::string_view kSyncMark = "\x01sync ";
 
@@ -65,7 +73,8 @@ constexpr char kHelp[] =
 // its standard output to out.
 class ClientChild {
 public:
-    ClientChild(const Options& options, std::ostream& out) : out_(out) {
+    ClientChild(const Options& options, std::ostream& out)
+        : out_(out), synced_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE child_in = nullptr, child_out = nullptr;
         if (CreatePipe(&child_in, &input_, &inherit, 0) == FALSE) return;
@@ -84,7 +93,9 @@ public:
         std::wstring command =
             win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
             win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
-            win32::QuotedArgument(win32::Wide(options.room));
+            win32::QuotedArgument(win32::Wide(options.room)) +
+            // Ctrl+C reaches the client too; it must stay for the bot's goodbye.
+            L" --ignore-stop-keys";
         PROCESS_INFORMATION pi{};
         const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &si, &pi);
@@ -95,7 +106,10 @@ public:
         process_ = pi.hProcess;
         reader_ = std::thread([this] { ReadOutput(); });
     }
-    ~ClientChild() { Finish(); }
+    ~ClientChild() {
+        Finish();
+        if (synced_ != nullptr) CloseHandle(synced_);
+    }
     ClientChild(const ClientChild&) = delete;
     ClientChild& operator=(const ClientChild&) = delete;
 
@@ -113,11 +127,11 @@ public:
         WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
 
-    // Asks the client to answer once it has handled every line sent so far; returns the
-    // number to wait for with Synced.
-    std::uint64_t RequestSync() {
+    // Sends line and asks the client to answer once it has shown it; returns the number to
+    // wait for with Synced.
+    std::uint64_t SendAndSync(std::string_view line) {
         const std::uint64_t n = ++sync_sent_;
-        Send("/sync " + std::to_string(n));
+        Send(std::string(line) + "\n/sync " + std::to_string(n));
         return n;
     }
     bool Synced(std::uint64_t n) const { return sync_seen_.load() >= n || ended_.load(); }
@@ -137,6 +151,9 @@ public:
         if (output_ != nullptr) CloseHandle(std::exchange(output_, nullptr));
     }
 
+    // Signalled when the client answers a sync or ends.
+    HANDLE synced_event() const { return synced_; }
+
 private:
     void ReadOutput() {
         std::string pending;
@@ -154,6 +171,7 @@ private:
                     std::uint64_t n = 0;
                     std::from_chars(line.data(), line.data() + line.size(), n);
                     sync_seen_ = n;
+                    SetEvent(synced_);
                     continue;
                 }
                 out_ << line << "\n";
@@ -162,9 +180,11 @@ private:
             pending.erase(0, start);
         }
         ended_ = true;
+        SetEvent(synced_);
     }
 
     std::ostream& out_;
+    HANDLE synced_ = nullptr;
     HANDLE process_ = nullptr;
     HANDLE input_ = nullptr;
     HANDLE output_ = nullptr;
@@ -175,49 +195,57 @@ private:
     std::atomic<bool> ended_{false};
 };
 
-// Reads the console's input on a thread of its own: lines for the room go straight on to
-// the client, so that they are said while the bot is busy; a console command waits there
-// until the main thread has run it, so it keeps its place among the lines. The thread may
-// sit in a read until the process ends, so what it shares outlives the router.
-class InputRouter {
+// The console's input, read on a thread of its own (a read of a pipe cannot wait beside the
+// bot's work) and taken a line at a time by the main thread, as the bot gets to it. The
+// reader stays at most kAhead lines ahead. The thread may sit in a read until the process
+// ends, so what it shares outlives the lines.
+class InputLines {
 public:
-    explicit InputRouter(ClientChild& client) : shared_(std::make_shared<Shared>()) {
-        shared_->client = &client;
+    static constexpr std::size_t kAhead = 64;
+
+    InputLines() : shared_(std::make_shared<Shared>()) {
+        shared_->ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         std::thread([shared = shared_] { Run(*shared); }).detach();
     }
-    ~InputRouter() {
+    ~InputLines() {
         {
             const std::lock_guard lock(shared_->mutex);
-            shared_->client = nullptr;
+            shared_->done = true;
         }
-        shared_->changed.notify_all();
+        shared_->taken.notify_all();
     }
-    InputRouter(const InputRouter&) = delete;
-    InputRouter& operator=(const InputRouter&) = delete;
+    InputLines(const InputLines&) = delete;
+    InputLines& operator=(const InputLines&) = delete;
 
-    // The console command waiting to run, if any; ended tells whether the input has ended
-    // with nothing left to run.
-    std::optional<ConsoleInput> TakeCommand(bool& ended) {
-        const std::lock_guard lock(shared_->mutex);
-        ended = shared_->ended && !shared_->command;
-        return shared_->command;
-    }
-    // Lets the reader go on after the command taken.
-    void CommandDone() {
+    // Signalled when a line comes or the input ends.
+    HANDLE ready() const { return shared_->ready; }
+
+    // The next line, if one has come; ended tells whether the input has ended and every line
+    // of it was taken.
+    std::optional<std::string> Next(bool& ended) {
+        std::optional<std::string> line;
         {
             const std::lock_guard lock(shared_->mutex);
-            shared_->command.reset();
+            ended = shared_->ended && shared_->lines.empty();
+            if (shared_->lines.empty()) return std::nullopt;
+            line = std::move(shared_->lines.front());
+            shared_->lines.pop_front();
         }
-        shared_->changed.notify_all();
+        shared_->taken.notify_all();
+        return line;
     }
 
 private:
     struct Shared {
+        ~Shared() {
+            if (ready != nullptr) CloseHandle(ready);
+        }
         std::mutex mutex;
-        std::condition_variable changed;
-        ClientChild* client = nullptr;  // none once the console is done
-        std::optional<ConsoleInput> command;
+        std::condition_variable taken;
+        std::deque<std::string> lines;
+        HANDLE ready = nullptr;
         bool ended = false;
+        bool done = false;  // the console takes no more lines
     };
 
     static void Run(Shared& shared) {
@@ -234,41 +262,34 @@ private:
                 pending += '\n';  // the last line without a line break
             }
             std::size_t start = 0;
-            for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
-                 start = end + 1) {
+            for (;;) {
+                std::size_t end = pending.find('\n', start);
+                std::size_t skip = 1;
+                if (end == std::string::npos) {
+                    if (pending.size() - start < kMaxLine) break;
+                    end = start + kMaxLine;  // an over-long line, in pieces
+                    skip = 0;
+                }
                 std::string line = pending.substr(start, end - start);
+                start = end + skip;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!Route(shared, DecodeText(line))) return;
+                if (!Hand(shared, std::move(line))) return;
             }
             pending.erase(0, start);
         }
         const std::lock_guard lock(shared.mutex);
         shared.ended = true;
+        SetEvent(shared.ready);
     }
 
-    // Sends line on or hands it to the main thread; false once the console is done.
-    static bool Route(Shared& shared, std::string line) {
-        using Kind = ConsoleInput::Kind;
-        std::replace(line.begin(), line.end(), '\0', ' ');
+    // Waits until the console has room for line and hands it over; false once it is done.
+    static bool Hand(Shared& shared, std::string line) {
         std::unique_lock lock(shared.mutex);
-        if (shared.client == nullptr) return false;
-        ConsoleInput in = ParseConsoleInput(line);
-        switch (in.kind) {
-            case Kind::kNothing:
-                return true;
-            case Kind::kSay:
-            case Kind::kAs:
-            case Kind::kEnter:
-            case Kind::kLeave:
-                // The room's people are the client's.
-                shared.client->Send(line);
-                return true;
-            default:
-                break;
-        }
-        shared.command = std::move(in);
-        shared.changed.wait(lock, [&] { return !shared.command || shared.client == nullptr; });
-        return shared.client != nullptr;
+        shared.taken.wait(lock, [&] { return shared.done || shared.lines.size() < kAhead; });
+        if (shared.done) return false;
+        shared.lines.push_back(std::move(line));
+        SetEvent(shared.ready);
+        return true;
     }
 
     std::shared_ptr<Shared> shared_;
@@ -301,12 +322,29 @@ bool RunCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
         } else {
             feedback << "the save failed; the reason is in the log\n";
         }
+    } else if (in.kind == Kind::kAs || in.kind == Kind::kEnter || in.kind == Kind::kLeave) {
+        feedback << "refused: " << in.word << " needs a screen name\n";
     } else {
         feedback << "refused: unknown command " << in.word
                  << " (/help lists them; //TEXT says /TEXT)\n";
     }
     feedback.flush();
     return true;
+}
+
+// Whether the client plays this line: the room's people and what they say are the client's.
+bool ForTheRoom(const ConsoleInput& in) {
+    using Kind = ConsoleInput::Kind;
+    switch (in.kind) {
+        case Kind::kSay:
+            return true;
+        case Kind::kAs:
+        case Kind::kEnter:
+        case Kind::kLeave:
+            return !in.text.empty();
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -331,14 +369,14 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     }
     Bot& bot = session.bot();
     BotHost& host = session.host();
-    const auto pump_until = [&](const std::function<bool()>& done) {
-        session.PumpUntil([&] { return done() || StopRequested(); }, kForever);
-    };
+    // The announcement needs the room window: wait until the client has put it up.
     const auto started = std::chrono::steady_clock::now();
-    pump_until([&] {
-        return session.InRoom() || !client->running() ||
-               std::chrono::steady_clock::now() - started > kClientStart;
-    });
+    session.PumpUntil(
+        [&] {
+            return session.InRoom() || !client->running() || StopRequested() ||
+                   std::chrono::steady_clock::now() - started > kClientStart;
+        },
+        kForever);
     if (!session.InRoom()) {
         if (StopRequested()) return kExitOk;
         session.log().Write(LogLevel::kError, "winclient.exe did not open its room window");
@@ -346,35 +384,60 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     }
     if (!bot.StartUp()) return kExitDataRefused;
     session.LogStarted();
-    // Waits until the client has shown every line sent to it and the bot has handled them.
-    const auto settle = [&] {
-        const std::uint64_t sync = client->RequestSync();
-        pump_until([&] { return client->Synced(sync) && bot.Idle(); });
-    };
 
-    InputRouter input(*client);
+    InputLines input;
+    std::uint64_t sync = 0;  // the client's answer that the last line sent was shown
+    // The line in hand is done once the client has shown it and the bot has handled every
+    // line the room shows (its own replies among them). While the bot has lines to read it
+    // runs on without a pause; only the client's answer is slept for.
+    const auto settle = [&] {
+        for (;;) {
+            host.desktop().Pump();
+            host.RunPosted();
+            if (StopRequested()) return;
+            if (!client->Synced(sync)) {
+                const HANDLE synced = client->synced_event();
+                MsgWaitForMultipleObjects(1, &synced, FALSE, kWaitMilliseconds, QS_ALLINPUT);
+            } else if (bot.Idle()) {
+                return;
+            }
+        }
+    };
     for (;;) {
-        host.desktop().Pump();
-        host.RunPosted();
+        settle();
+        // A stop signal: the line in hand is done; the lines not yet taken are left.
         if (StopRequested()) break;
         bool ended = false;
-        const std::optional<ConsoleInput> command = input.TakeCommand(ended);
-        if (ended) {
-            settle();
-            break;
-        }
-        if (!command) {
-            Sleep(5);
+        std::optional<std::string> raw = input.Next(ended);
+        if (!raw) {
+            if (ended) break;
+            // Idle: sleep until a line comes, the bot has work or a stop is asked for.
+            const HANDLE ready = input.ready();
+            MsgWaitForMultipleObjects(1, &ready, FALSE, kWaitMilliseconds, QS_ALLINPUT);
             continue;
         }
-        settle();
-        const bool go_on = StopRequested() || RunCommand(*command, bot, log);
-        if (!go_on) break;
-        input.CommandDone();
+        // A NUL would cut the line short further on; it is a blank, as on IRC.
+        std::replace(raw->begin(), raw->end(), '\0', ' ');
+        const std::string line = DecodeText(*raw);
+        const ConsoleInput in = ParseConsoleInput(line);
+        if (in.kind == ConsoleInput::Kind::kNothing) continue;
+        if (ForTheRoom(in)) {
+            sync = client->SendAndSync(line);
+        } else if (!RunCommand(in, bot, log)) {
+            break;
+        }
     }
-    if (StopRequested()) bot.RequestStop();
+    if (StopRequested()) {
+        // The client still shows the line in hand, so that the goodbye comes after it, as it
+        // does on Linux; the bot no longer reads lines.
+        const auto asked = std::chrono::steady_clock::now();
+        while (!client->Synced(sync) && std::chrono::steady_clock::now() - asked < kStopGrace) {
+            host.desktop().Pump();
+            WaitForSingleObject(client->synced_event(), kWaitMilliseconds);
+        }
+        bot.RequestStop();
+    }
     const bool saved = bot.ShutDown();
-    pump_until([&] { return bot.Idle(); });
     client->Finish();
     out.flush();
     return saved ? kExitOk : kExitDataRefused;

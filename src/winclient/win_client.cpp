@@ -10,10 +10,17 @@
 //   /quit         closes the client (as does the end of the input)
 //   anything else is said in the room
 //
-// Every line the room window shows is written to standard output as "sender: text".
-// Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby).
+// Every line the room window shows is written to standard output as "sender: text". The
+// room window also draws its transcript and has a screen-name box with Enter room and Leave
+// room buttons and a box to say lines as that name, so the room can be played with the mouse.
+// Input lines are taken one per window message, so the bot's messages to the client's windows
+// are answered between them.
+// Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby),
+// --ignore-stop-keys (Ctrl+C and Ctrl+Break leave the client running: the program that
+// started it ends it by closing its input, after its own goodbye has reached the room).
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +38,9 @@
 #include "app/console_input.h"
 #include "client/local_room.h"
 #include "common/text.h"
-#include "desktop/chat_view_record.h"
+#include "desktop/chat_view.h"
 #include "desktop/client_layout.h"
+#include "winclient/transcript_view.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -45,12 +53,8 @@ namespace {
 namespace layout = desktop::layout;
 
 constexpr UINT kInputLine = WM_APP + 1;  // a line waits in the input queue
-constexpr UINT kInputEnded = WM_APP + 2;
 constexpr int kToolbarHeight = 30;  // the toolbar across the frame's top
-// The view keeps the latest kScrollback lines, and beyond them the lines its reader (the
-// bot's chat scan) has not read yet, up to kMaxHeld lines in all.
-constexpr std::size_t kScrollback = 2000;
-constexpr std::size_t kMaxHeld = 200000;
+constexpr UINT kInputEnded = WM_APP + 2;
 // The entry records live in one region below 4 GB, rebuilt whenever the people change.
 constexpr std::size_t kRecordRegion = std::size_t{1} << 20;
 
@@ -93,24 +97,44 @@ char* LowAlloc(std::size_t size) {
     return nullptr;
 }
 
-// Lines read from standard input on their own thread, handed to the window thread.
+// Lines read from standard input on their own thread, handed to the window thread one per
+// posted message. The reader waits while kMaxQueued lines wait (a thread's message queue
+// is bounded, and a long piped script need not sit in memory).
 class InputQueue {
 public:
+    static constexpr std::size_t kMaxQueued = 256;
+
+    // Waits for room in the queue, then adds line.
     void Push(std::string line) {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return lines_.size() < kMaxQueued; });
         lines_.push_back(std::move(line));
     }
     bool Pop(std::string* line) {
-        const std::lock_guard lock(mutex_);
-        if (lines_.empty()) return false;
-        *line = std::move(lines_.front());
-        lines_.pop_front();
+        {
+            const std::lock_guard lock(mutex_);
+            if (lines_.empty()) return false;
+            *line = std::move(lines_.front());
+            lines_.pop_front();
+        }
+        room_.notify_one();
         return true;
     }
 
 private:
     std::mutex mutex_;
+    std::condition_variable room_;
     std::deque<std::string> lines_;
+};
+
+// The controls of the room window that are the client's own, not the bridge's.
+enum ControlId : int {
+    kNameBox = 101,
+    kEnterButton,
+    kLeaveButton,
+    kSayBox,
+    kSayButton,
+    kPeopleList,
 };
 
 class WinClient final : public client::RoomEvents {
@@ -134,21 +158,26 @@ private:
     static LRESULT CALLBACK ChildProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PlainProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK SayBoxProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK KeywordProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK ViewProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK IconProc(HWND, UINT, WPARAM, LPARAM);
 
     bool RegisterClasses();
     HWND Child(const char* class_name, HWND parent, DWORD style, int x, int y, int cx, int cy,
-               const std::string& text = "");
+               const std::string& text = "", int id = 0);
     HWND MdiChild(const std::string& title);
     void CreateChatWindow();
+    void CreatePersonControls();
+    // The room window's own controls: a button pressed, a people list item double-clicked.
+    bool OnCommand(int id, int code);
+    // The screen name in the name box, without its leading and trailing blanks.
+    std::string NameInBox() const;
+    void SayFromBox();
     void OnInput(const std::string& raw);
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
     void RebuildRecords();
-    LRESULT ViewMessage(UINT message, WPARAM wparam, LPARAM lparam);
-    void TrimTranscript();
 
     std::string screen_name_;
     std::string room_;
@@ -156,7 +185,9 @@ private:
     InputQueue input_;
     HINSTANCE instance_ = GetModuleHandleW(nullptr);
     WNDPROC edit_proc_ = nullptr, listbox_proc_ = nullptr, static_proc_ = nullptr;
-    WNDPROC keyword_edit_proc_ = nullptr;
+    WNDPROC keyword_edit_proc_ = nullptr, say_box_proc_ = nullptr;
+    HFONT font_ = nullptr, bold_font_ = nullptr;
+    HWND name_box_ = nullptr, say_box_ = nullptr;
     HWND frame_ = nullptr, mdi_ = nullptr, keyword_ = nullptr, welcome_ = nullptr;
     HWND chat_ = nullptr, input_box_ = nullptr, view_ = nullptr, list_ = nullptr, count_ = nullptr;
     std::string speaker_ = "Guest";
@@ -165,11 +196,7 @@ private:
     int pressed_icon_ = 0;
     bool closing_ = false;
     char* records_ = nullptr;
-    // Transcript records (chat_view_record.h) of the lines the view holds.
-    std::deque<std::vector<char>> transcript_;
-    std::uint32_t first_index_ = 0;
-    std::uint32_t read_index_ = 0;  // the first line the reader has not read
-    bool has_reader_ = false;
+    std::unique_ptr<winclient::TranscriptView> transcript_;
 };
 
 WinClient* WinClient::instance = nullptr;
@@ -211,28 +238,38 @@ bool WinClient::RegisterClasses() {
 }
 
 HWND WinClient::Child(const char* class_name, HWND parent, DWORD style, int x, int y, int cx,
-                      int cy, const std::string& text) {
-    return CreateWindowExW(0, Wide(class_name).c_str(), Wide(text).c_str(),
-                           WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent, nullptr, instance_,
-                           nullptr);
+                      int cy, const std::string& text, int id) {
+    const HWND child = CreateWindowExW(
+        0, Wide(class_name).c_str(), Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, cx,
+        cy, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    if (child != nullptr && font_ != nullptr) {
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    return child;
 }
 
 HWND WinClient::MdiChild(const std::string& title) {
     return CreateMDIWindowW(Wide(layout::kChildClass).c_str(), Wide(title).c_str(),
-                            WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 560, 300, mdi_, instance_, 0);
+                            WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 700, 470, mdi_, instance_, 0);
 }
 
 bool WinClient::Create() {
     instance = this;
     records_ = LowAlloc(kRecordRegion);
     if (records_ == nullptr || !RegisterClasses()) return false;
+    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    LOGFONTW bold{};
+    GetObjectW(font_, sizeof bold, &bold);
+    bold.lfWeight = FW_BOLD;
+    bold_font_ = CreateFontIndirectW(&bold);
+    transcript_ = std::make_unique<winclient::TranscriptView>(font_, bold_font_);
     frame_ =
         CreateWindowExW(0, Wide(layout::kFrameClass).c_str(), Wide(layout::kFrameTitle).c_str(),
-                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 20, 640, 420,
+                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 20, 740, 560,
                         nullptr, nullptr, instance_, nullptr);
     if (frame_ == nullptr || mdi_ == nullptr) return false;
-    const HWND toolbar = Child(layout::kToolbarClass, frame_, 0, 0, 0, 640, 30);
-    const HWND inner = Child(layout::kToolbarInnerClass, toolbar, 0, 0, 0, 640, 30);
+    const HWND toolbar = Child(layout::kToolbarClass, frame_, 0, 0, 0, 2000, kToolbarHeight);
+    const HWND inner = Child(layout::kToolbarInnerClass, toolbar, 0, 0, 0, 2000, kToolbarHeight);
     const HWND combo = Child(layout::kComboboxClass, inner, 0, 300, 3, 300, 24);
     keyword_ = Child(layout::kEditClass, combo, WS_BORDER | ES_AUTOHSCROLL, 0, 0, 300, 24);
     if (keyword_ == nullptr) return false;
@@ -331,25 +368,20 @@ void WinClient::OnJoined(const std::string& room_title) {
 
 void WinClient::CreateChatWindow() {
     if (chat_ != nullptr) SendMessageW(mdi_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(chat_), 0);
-    chat_ = input_box_ = view_ = list_ = count_ = nullptr;
+    chat_ = input_box_ = view_ = list_ = count_ = name_box_ = say_box_ = nullptr;
     people_.clear();
-    // A new room window starts with an empty transcript, but for the lines the reader has
-    // not read yet: they were said, so they must still reach it. Line indices keep counting.
-    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
-    const std::uint32_t keep_from =
-        has_reader_ ? std::clamp(read_index_, first_index_, next) : next;
-    transcript_.erase(transcript_.begin(), transcript_.begin() + (keep_from - first_index_));
-    first_index_ = keep_from;
     chat_ = MdiChild(room_);
     if (chat_ == nullptr) return;
-    input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 215, 380, 24);
-    list_ = Child(layout::kListboxClass, chat_, WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 390,
-                  5, 150, 180);
+    input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 312, 500, 24);
+    list_ = Child(layout::kListboxClass, chat_,
+                  WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL, 512, 5, 170, 276, "",
+                  kPeopleList);
     count_ =
-        Child(layout::kStaticClass, chat_, 0, 390, 190, 150, 20, layout::PeopleHere(0).c_str());
+        Child(layout::kStaticClass, chat_, 0, 512, 288, 170, 20, layout::PeopleHere(0).c_str());
     for (int icon = 1; icon <= layout::kIconCount; ++icon) {
-        Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 245, 24, 20);
+        Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 342, 24, 20);
     }
+    CreatePersonControls();
     // Each icon learns its number from its place among its siblings, in the order a window
     // search meets them.
     int number = 0;
@@ -359,33 +391,66 @@ void WinClient::CreateChatWindow() {
         SetWindowLongPtrW(icon, GWLP_USERDATA, ++number);
     }
     // The transcript view comes last: once it is there, the room window is whole.
-    view_ = Child(desktop::kChatViewClass, chat_, WS_BORDER, 5, 5, 380, 205);
+    view_ = Child(desktop::kChatViewClass, chat_, WS_BORDER | WS_VSCROLL, 5, 5, 500, 300);
+    transcript_->Restart(view_);
     SendMessageW(mdi_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(chat_), 0);
+}
+
+void WinClient::CreatePersonControls() {
+    // The system's own classes, which the bridge never searches for in a room window.
+    Child("STATIC", chat_, SS_LEFT, 5, 375, 80, 20, "Screen name:");
+    name_box_ = Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 88, 372, 200, 24,
+                      "Guest", kNameBox);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 294, 372, 100, 24, "Enter room",
+          kEnterButton);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 372, 100, 24, "Leave room",
+          kLeaveButton);
+    say_box_ =
+        Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 5, 402, 389, 24, "", kSayBox);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 402, 100, 24, "Say", kSayButton);
+    say_box_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(say_box_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SayBoxProc)));
+}
+
+std::string WinClient::NameInBox() const { return infobot::TrimBlanks(WindowTextOf(name_box_)); }
+
+void WinClient::SayFromBox() {
+    const std::string text = WindowTextOf(say_box_);
+    const std::string name = NameInBox();
+    if (text.empty() || name.empty()) return;
+    service_.SayAs(name, text);
+    SetWindowTextW(say_box_, L"");
+}
+
+bool WinClient::OnCommand(int id, int code) {
+    if (id == kPeopleList && code == LBN_DBLCLK) {
+        // A person double-clicked in the list is the one the boxes play.
+        const LRESULT item = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+        if (item >= 0 && static_cast<std::size_t>(item) < people_.size()) {
+            SetWindowTextW(name_box_, Wide(people_[static_cast<std::size_t>(item)]).c_str());
+        }
+        return true;
+    }
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+        case kEnterButton:
+            if (!NameInBox().empty()) service_.Enter(NameInBox());
+            return true;
+        case kLeaveButton:
+            if (!NameInBox().empty()) service_.Leave(NameInBox());
+            return true;
+        case kSayButton:
+            SayFromBox();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void WinClient::OnLine(const std::string& sender, const std::string& text) {
     if (chat_ == nullptr || ignored_.contains(infobot::LCase(sender))) return;
-    const std::uint32_t index = first_index_ + static_cast<std::uint32_t>(transcript_.size());
-    const std::uint32_t header[3] = {index, static_cast<std::uint32_t>(sender.size()),
-                                     static_cast<std::uint32_t>(text.size())};
-    std::vector<char> record(desktop::kLineRecordHeader + sender.size() + text.size());
-    std::memcpy(record.data(), header, sizeof header);
-    std::memcpy(record.data() + desktop::kLineRecordHeader, sender.data(), sender.size());
-    std::memcpy(record.data() + desktop::kLineRecordHeader + sender.size(), text.data(),
-                text.size());
-    transcript_.push_back(std::move(record));
-    TrimTranscript();
+    transcript_->Add(sender, text);
     std::cout << sender << ": " << text << "\n" << std::flush;
-}
-
-void WinClient::TrimTranscript() {
-    while (transcript_.size() > kScrollback) {
-        const bool unread = has_reader_ && first_index_ >= read_index_;
-        // Past the bound a line goes unread; the reader sees the gap in the indices.
-        if (unread && transcript_.size() <= kMaxHeld) break;
-        transcript_.pop_front();
-        ++first_index_;
-    }
 }
 
 void WinClient::OnPeople(const std::vector<std::string>& people) {
@@ -441,34 +506,14 @@ void WinClient::GoKeyword(const std::string& text) {
     if (!room.empty()) service_.Join(room);
 }
 
-LRESULT WinClient::ViewMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    const std::uint32_t next = first_index_ + static_cast<std::uint32_t>(transcript_.size());
-    switch (message) {
-        case desktop::CV_GETNEXTINDEX:
-            return next;
-        case desktop::CV_GETFIRSTINDEX:
-            return first_index_;
-        case desktop::CV_GETLINERECORD:
-            if (wparam < first_index_ || wparam >= next) return 0;
-            return reinterpret_cast<LRESULT>(transcript_[wparam - first_index_].data());
-        case desktop::CV_SETREADINDEX:
-            read_index_ = static_cast<std::uint32_t>(wparam);
-            has_reader_ = lparam != 0;
-            TrimTranscript();
-            return 1;
-        default:
-            return 0;  // CV_GETLINE's pointer means nothing across processes
-    }
-}
-
 LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     WinClient* self = instance;
     switch (message) {
         case WM_CREATE: {
             CLIENTCREATESTRUCT ccs{nullptr, 1000};
-            self->mdi_ =
-                CreateWindowExW(0, L"MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
-                                0, 30, 640, 360, window, nullptr, self->instance_, &ccs);
+            self->mdi_ = CreateWindowExW(0, L"MDIClient", nullptr,
+                                         WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, kToolbarHeight,
+                                         740, 500, window, nullptr, self->instance_, &ccs);
             break;
         }
         case WM_SIZE: {
@@ -486,8 +531,10 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
             return 0;
         }
         case kInputLine: {
+            // One line per message: between two lines the window thread answers the
+            // messages the bot sends it, so a long script never keeps the bot waiting.
             std::string line;
-            while (!self->closing_ && self->input_.Pop(&line)) self->OnInput(line);
+            if (!self->closing_ && self->input_.Pop(&line)) self->OnInput(line);
             return 0;
         }
         case kInputEnded:
@@ -505,6 +552,10 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
 }
 
 LRESULT CALLBACK WinClient::ChildProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && window == instance->chat_ &&
+        instance->OnCommand(LOWORD(wparam), HIWORD(wparam))) {
+        return 0;
+    }
     return DefMDIChildProcW(window, message, wparam, lparam);
 }
 
@@ -524,6 +575,16 @@ LRESULT CALLBACK WinClient::InputProc(HWND window, UINT message, WPARAM wparam, 
     return CallWindowProcW(self->edit_proc_, window, message, wparam, lparam);
 }
 
+LRESULT CALLBACK WinClient::SayBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    WinClient* self = instance;
+    if (message == WM_CHAR && wparam == VK_RETURN) {
+        // Enter says the box's text as the screen name in the name box.
+        self->SayFromBox();
+        return 0;
+    }
+    return CallWindowProcW(self->say_box_proc_, window, message, wparam, lparam);
+}
+
 LRESULT CALLBACK WinClient::KeywordProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     WinClient* self = instance;
     if (message == WM_CHAR && wparam == VK_RETURN) {
@@ -536,10 +597,7 @@ LRESULT CALLBACK WinClient::KeywordProc(HWND window, UINT message, WPARAM wparam
 }
 
 LRESULT CALLBACK WinClient::ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message >= desktop::CV_GETNEXTINDEX && message <= desktop::CV_GETLINERECORD) {
-        return instance->ViewMessage(message, wparam, lparam);
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
+    return instance->transcript_->Message(window, message, wparam, lparam);
 }
 
 LRESULT CALLBACK WinClient::IconProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -557,18 +615,28 @@ LRESULT CALLBACK WinClient::IconProc(HWND window, UINT message, WPARAM wparam, L
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+BOOL WINAPI IgnoreStopKey(DWORD event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string name = "InfoBot", room = "Lobby";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--name" && i + 1 < argc) {
+        if (arg == "--ignore-stop-keys") {
+            // Ctrl+C reaches every program of the console at once: the client must outlive
+            // the bot's shut-down, so that the bot's goodbye still reaches the room.
+            SetConsoleCtrlHandler(IgnoreStopKey, TRUE);
+        } else if (arg == "--name" && i + 1 < argc) {
             name = infobot::DecodeText(argv[++i]);
         } else if (arg == "--room" && i + 1 < argc) {
             room = infobot::DecodeText(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: winclient [--name SCREEN_NAME] [--room ROOM]\n");
+            std::fprintf(stderr,
+                         "usage: winclient [--name SCREEN_NAME] [--room ROOM] "
+                         "[--ignore-stop-keys]\n");
             return 2;
         }
     }

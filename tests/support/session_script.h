@@ -4,7 +4,9 @@
 // platform starts it: lines typed on its standard input, the room's lines read from its
 // standard output. A script line "> TEXT" types TEXT; "< TEXT" waits for the room to show
 // TEXT after the line last waited for; "- TEXT" is a text no line of the room may hold;
-// "= CODE" closes the input and expects the exit code; "#" starts a comment.
+// "= CODE" closes the input and expects the exit code; "#" starts a comment. When a file of
+// the script's name ending in .transcript lies beside it, the room's lines must be exactly
+// its lines, in its order, on every platform.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,12 @@ public:
     }
     std::vector<std::string> Lines() {
         const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Waits up to a minute for the output to end; returns the lines.
+    std::vector<std::string> AllLines() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return ended_; });
         return lines_;
     }
 
@@ -121,6 +129,20 @@ void PlaySessionScript(const std::filesystem::path& script, Console& console) {
             EXPECT_EQ(shown.find(text), std::string::npos) << shown;
         }
     }
+    std::filesystem::path transcript_path = script;
+    transcript_path.replace_extension(".transcript");
+    std::ifstream transcript(transcript_path, std::ios::binary);
+    if (!transcript) return;
+    std::vector<std::string> expected;
+    while (std::getline(transcript, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        expected.push_back(line);
+    }
+    const std::vector<std::string> shown = output.AllLines();
+    EXPECT_EQ(shown, expected) << name << ": the room showed\n"
+                               << ShowLines(shown) << "instead of "
+                               << transcript_path.filename().string() << ":\n"
+                               << ShowLines(expected);
 }
 
 }  // namespace infobot::test_support

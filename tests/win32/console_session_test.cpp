@@ -202,7 +202,7 @@ TEST(WindowsProgram, HelpListsWhatThisBuildDoesAndItRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ConsoleSession,
                          ::testing::Values("registration", "room_control", "long_reply",
-                                           "blocked_lookup"),
+                                           "blocked_lookup", "lines_behind_slow_lookup"),
                          [](const auto& test) { return test.param; });
 
 }  // namespace
