@@ -1,7 +1,8 @@
 // Window mode on Windows: Form1, made of the system's own controls, beside the Windows test
-// client (winclient.exe, from the program's folder). The client reads the room's people
-// from this program's standard input (/as, /enter, /leave, lines to say), as the console
-// does; closing Form1 runs the shut-down sequence.
+// client (winclient.exe, from the program's folder). In the local room the client reads the
+// room's people from this program's standard input (/as, /enter, /leave, lines to say), as
+// the console does; with --irc it serves the IRC channel. Closing Form1 runs the shut-down
+// sequence.
 
 #include <algorithm>
 #include <chrono>
@@ -36,10 +37,7 @@ constexpr double kForever = 1e12;
 class Client {
 public:
     explicit Client(const Options& options) {
-        std::wstring command =
-            win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
-            win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
-            win32::QuotedArgument(win32::Wide(options.room));
+        std::wstring command = ClientCommand(options, false);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -56,7 +54,9 @@ public:
     }
     ~Client() {
         if (process_ == nullptr) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 0);
+        // Asked to close, it signs off from an IRC channel (within 5 s) and ends.
+        if (const HWND frame = Frame(); frame != nullptr) PostMessageW(frame, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_, 6000) == WAIT_TIMEOUT) TerminateProcess(process_, 0);
         CloseHandle(process_);
     }
     Client(const Client&) = delete;
@@ -67,21 +67,25 @@ public:
     bool running() const {
         return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
     }
+    // The client's main window, or nullptr.
+    HWND Frame() const {
+        const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
+        for (HWND w = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr); w != nullptr;
+             w = FindWindowExW(nullptr, w, frame_class.c_str(), nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == id()) return w;
+        }
+        return nullptr;
+    }
 
 private:
     HANDLE process_ = nullptr;
 };
 
 // Puts Form1 and the client's main window where Form1 leaves the client's input boxes free.
-void PlaceBesideClient(win32::Form1Window& form, DWORD client_id) {
-    const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
-    HWND client = nullptr;
-    for (HWND w = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, frame_class.c_str(), nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == client_id) client = w;
-    }
+void PlaceBesideClient(win32::Form1Window& form, const Client& client_process) {
+    const HWND client = client_process.Frame();
     RECT work{}, form_rect{}, client_rect{};
     if (client == nullptr || SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) == FALSE) return;
     GetWindowRect(form.hwnd(), &form_rect);
@@ -156,7 +160,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
         return kExitDataRefused;
     }
     session.LogStarted();
-    PlaceBesideClient(form, client.id());
+    PlaceBesideClient(form, client);
     refresh();
 
     pump_until([&] {
