@@ -188,6 +188,8 @@ TEST(WindowsProgram, OneBotPerDataFolder) {
 TEST(WindowsProgram, HelpListsWhatThisBuildDoesAndItRefusesTheRest) {
     Console help(L"--help");
     EXPECT_EQ(help.Exit(), 0);
+    // The whole text: a line that never comes is waited for until the output ends.
+    EXPECT_EQ(help.output().WaitFor("(no such line)", 0), 0u);
     std::string text;
     for (const std::string& line : help.output().Lines()) text += line + "\n";
     for (const char* present : {"--console", "--headless", "--irc", "irc_sasl_password_file"}) {
