@@ -1,6 +1,6 @@
-# The Windows build: the bot's libraries on the real window system, without Qt, libcurl,
-# cpp-httplib or IRC. Files named win32_* replace their POSIX namesakes, left out here by
-# name patterns.
+# The Windows build: the bot's libraries on the real window system, without Qt, libcurl or
+# cpp-httplib. Files named win32_* replace their POSIX namesakes, left out here by name
+# patterns.
 function(infobot_windows_library name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     foreach(posix_only IN LISTS ARGN)
@@ -29,8 +29,11 @@ target_include_directories(infobot_bot SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/xxhash
 infobot_windows_library(infobot_desktop desktop)
 target_link_libraries(infobot_desktop PUBLIC infobot_common)
 
-infobot_windows_library(infobot_client client room_service\\.cpp irc_.*)
-target_link_libraries(infobot_client PUBLIC infobot_desktop PRIVATE infobot_common)
+# The IRC room's protocol is the same as on Linux; only its byte stream is the system's
+# (Winsock, and Schannel for TLS).
+infobot_windows_library(infobot_client client room_service\\.cpp irc_transport\\.cpp)
+target_link_libraries(infobot_client PUBLIC infobot_desktop PRIVATE infobot_common
+                      PUBLIC ws2_32 secur32 crypt32)
 
 infobot_windows_library(infobot_aol aol)
 target_link_libraries(infobot_aol PUBLIC infobot_desktop infobot_common)
@@ -47,8 +50,10 @@ target_include_directories(infobot_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/host-h
 
 # The chat client the bot is tested beside.
 add_executable(winclient winclient/win_client.cpp winclient/transcript_view.cpp
-    app/console_input.cpp)
-target_link_libraries(winclient PRIVATE infobot_client infobot_common infobot_warnings gdi32)
+    app/console_input.cpp app/irc_settings.cpp)
+target_include_directories(winclient PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(winclient PRIVATE infobot_client infobot_bot infobot_common
+                      infobot_warnings gdi32)
 
 infobot_windows_library(infobot_chat chat)
 target_link_libraries(infobot_chat PUBLIC infobot_bot infobot_common infobot_aol infobot_web)
@@ -63,12 +68,12 @@ target_link_libraries(infobot_form1 PUBLIC infobot_bot PRIVATE infobot_common)
 infobot_windows_library(infobot_win32_form win32_form)
 target_link_libraries(infobot_win32_form PUBLIC infobot_bot infobot_form1 PRIVATE comctl32 gdi32)
 
-# infobot.exe: Form1 or the console, beside winclient.exe (no IRC room or sample pages here).
+# infobot.exe: Form1, the console or headless, beside winclient.exe, which holds the room
+# (the local room or an IRC channel; no sample pages here).
 add_executable(infobot
     app/main.cpp app/options.cpp app/data_folder.cpp app/logger.cpp app/logged_fetcher.cpp
-    app/console_input.cpp
-    app/win32_console.cpp app/win32_session.cpp app/win32_stop_signals.cpp app/win32_window.cpp
-    client/irc_url.cpp)
+    app/console_input.cpp app/irc_settings.cpp
+    app/win32_console.cpp app/win32_session.cpp app/win32_stop_signals.cpp app/win32_window.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(infobot PRIVATE infobot_rig infobot_chat infobot_client infobot_common
                       infobot_win32_form infobot_warnings shell32)

@@ -21,10 +21,8 @@
 #include "app/desktop_mode.h"
 #endif
 #include "app/exit_codes.h"
-#ifndef _WIN32
 #include "app/headless.h"
-#include "app/room_factory.h"
-#endif
+#include "app/irc_settings.h"
 #include "app/options.h"
 #include "app/stop_signals.h"
 #include "chat/command_list.h"
@@ -84,7 +82,6 @@ int main(int argc, char** argv) {
         std::cerr << "infobot: " << problems.front() << "\n";
         return infobot::kExitUsage;
     }
-#ifndef _WIN32
     // So are the IRC settings' mistakes: a missing file is not worth a reconnection.
     if (!options.irc.empty()) {
         client::IrcRoomOptions irc;
@@ -96,12 +93,9 @@ int main(int argc, char** argv) {
         }
         options.irc_options = std::move(irc);
     }
-#endif
     options.settings = std::move(settings);
     if (options.console) return infobot::RunConsole(options, STDIN_FILENO, std::cout, std::cerr);
-#ifndef _WIN32
     if (options.headless) return infobot::RunHeadless(options);
-#endif
 #ifdef INFOBOT_NO_GUI
     std::cerr << "infobot: this build has no window; use --headless or --console\n";
     return infobot::kExitUsage;

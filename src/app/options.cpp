@@ -32,9 +32,9 @@ std::string ParseOptions(int argc, const char* const* argv, Options& options) {
         };
         std::string v;
 #ifdef _WIN32
-        // Not part of this build: refused here, so that none of them opens the window.
-        if (arg == "--headless" || arg == "--irc" || arg == "--sample-pages") {
-            return arg + " is not part of the Windows build (no IRC room, no sample pages)";
+        // Not part of this build: refused here, so that it does not open the window.
+        if (arg == "--sample-pages") {
+            return arg + " is not part of the Windows build (no sample pages)";
         }
 #endif
         if (arg == "--console") {
@@ -104,11 +104,11 @@ std::span<const OptionHelp> OptionTable() {
         {"--console", "",
          "run in the terminal: the room's lines on standard output, commands on standard "
          "input (/help lists them); any other line is said in the room"},
-#ifndef _WIN32
         {"--headless", "", "no window and no input; log to standard error (needs --irc)"},
         {"--irc", "URL",
          "serve the IRC channel irc://HOST[:PORT]/CHANNEL (ircs:// for TLS) instead of a local "
          "room"},
+#ifndef _WIN32
         {"--sample-pages", "", "answer the web lookups and .help from the bundled sample pages"},
 #endif
         {"--data-dir", "DIR",
@@ -136,9 +136,10 @@ std::string HelpText() {
     constexpr std::size_t kWidth = 92;
     std::ostringstream out;
 #ifdef _WIN32
-    out << "Usage: infobot [--console] [options]\n"
-           "Without --console, opens the bot window beside winclient.exe, the test chat\n"
-           "client, started from the program's folder.\n\n";
+    out << "Usage: infobot [--console | --headless] [options]\n"
+           "Without --console or --headless, opens the bot window beside winclient.exe, the\n"
+           "test chat client, started from the program's folder, which holds the room: a local\n"
+           "room, or the IRC channel of --irc.\n\n";
 #else
     out << "Usage: infobot [--console | --headless] [options]\n"
            "Without --console or --headless, opens the bot window beside a window of the\n"
@@ -167,10 +168,6 @@ std::string HelpText() {
     out << "\nSettings (key = default; see the manual page infobot(1) and the sample "
            "infobot.ini):\n";
     for (const auto& [key, value] : Settings::Defaults()) {
-#ifdef _WIN32
-        // The IRC room is not part of this build.
-        if (key.starts_with("irc_")) continue;
-#endif
         out << "  " << key << " = " << value << "\n";
     }
     out << "\nOld setting names still taken, with a warning:\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/irc_settings.h"
 #include "app/options.h"
 #include "bot/settings.h"
 #include "client/irc_room.h"
@@ -21,13 +22,5 @@ namespace infobot {
 std::unique_ptr<client::RoomService> MakeRoomService(const Options& options,
                                                      const Settings& settings,
                                                      std::function<void(std::string_view)> log);
-
-// Fills the room's pacing and flood limits from send_burst, send_interval and flood_*;
-// returns the problem, or an empty string.
-std::string RoomLimitsFromSettings(const Settings& settings, client::RoomLimits& limits);
-
-// Fills the IRC options from those limits and the irc_* settings; returns the problem, or an
-// empty string.
-std::string IrcOptionsFromSettings(const Settings& settings, client::IrcRoomOptions& irc);
 
 }  // namespace infobot

@@ -144,4 +144,11 @@ private:
 #endif
 };
 
+#ifdef _WIN32
+// The command line of the test client beside the bot (winclient.exe from the program's
+// folder): its screen name, and the room the options name: the local room, or the IRC channel
+// with the settings that set it up. hidden keeps its window off the screen.
+std::wstring ClientCommand(const Options& options, bool hidden);
+#endif
+
 }  // namespace infobot

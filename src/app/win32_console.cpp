@@ -1,10 +1,10 @@
 // Console mode on Windows: the bot sits beside the Windows test client (winclient.exe, from
-// the program's folder), which runs the local room. As on Linux, the console takes the next
-// line only once the bot has finished with the last: a line that plays the room's people (/as,
-// /enter, /leave and anything said) goes on to the client's standard input, and the console
-// waits until the client has shown it and the bot has handled it; the room's lines come back
-// from the client's standard output. /tick, /untick, /save, /help and /quit are the
-// console's own.
+// the program's folder), which runs the local room or serves the IRC channel of --irc. As
+// on Linux, the console takes the next line only once the bot has finished with the last: a
+// line that plays the room's people (/as, /enter, /leave and anything said) goes on to the
+// client's standard input, and the console waits until the client has shown it and the bot
+// has handled it; the room's lines come back from the client's standard output. /tick,
+// /untick, /save, /help and /quit are the console's own.
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "app/console.h"
 #include "app/console_input.h"
 #include "app/exit_codes.h"
+#include "app/headless.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/stop_signals.h"
@@ -73,7 +75,8 @@ constexpr char kHelp[] =
 // its standard output to out.
 class ClientChild {
 public:
-    ClientChild(const Options& options, std::ostream& out)
+    // hidden: without a window on the screen.
+    ClientChild(const Options& options, std::ostream& out, bool hidden = false)
         : out_(out), synced_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE child_in = nullptr, child_out = nullptr;
@@ -90,12 +93,8 @@ public:
         si.hStdInput = child_in;
         si.hStdOutput = child_out;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command =
-            win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
-            win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
-            win32::QuotedArgument(win32::Wide(options.room)) +
-            // Ctrl+C reaches the client too; it must stay for the bot's goodbye.
-            L" --ignore-stop-keys";
+        // Ctrl+C reaches the client too; it must stay for the bot's goodbye.
+        std::wstring command = ClientCommand(options, hidden) + L" --ignore-stop-keys";
         PROCESS_INFORMATION pi{};
         const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &si, &pi);
@@ -348,6 +347,51 @@ bool ForTheRoom(const ConsoleInput& in) {
 }
 
 }  // namespace
+
+int RunHeadless(const Options& options) {
+    InstallStopSignals();
+    std::unique_ptr<ClientChild> client;
+    Session session(options, std::cerr, [&client] {
+        // ".exit" from the bot's own account: at once, no shut-down sequence.
+        if (client) client->Finish();
+        std::cerr.flush();
+        std::_Exit(kExitOk);
+    });
+    if (!session.ok()) return session.data_refused() ? kExitDataRefused : kExitUsage;
+    // The room's chat is for the log only when asked for.
+    std::ostream quiet(nullptr);
+    client = std::make_unique<ClientChild>(options, options.verbose ? std::cerr : quiet, true);
+    if (!client->started()) {
+        session.log().Write(LogLevel::kError, "cannot start winclient.exe beside the program");
+        return kExitDataRefused;
+    }
+    Bot& bot = session.bot();
+    BotHost& host = session.host();
+    const auto pump_until = [&](const std::function<bool()>& done) {
+        session.PumpUntil([&] { return done() || StopRequested(); }, kForever);
+    };
+    // The announcement needs the room window: wait until the client is in the channel, which
+    // it reconnects to as long as it takes.
+    pump_until([&] { return session.InRoom() || !client->running(); });
+    if (!session.InRoom()) {
+        if (StopRequested()) return kExitOk;
+        session.log().Write(LogLevel::kError, "winclient.exe ended before it was in the channel");
+        return kExitDataRefused;
+    }
+    if (!bot.StartUp()) return kExitDataRefused;
+    session.LogStarted();
+    pump_until([&] {
+        host.RunPosted();
+        return !client->running();
+    });
+    if (!StopRequested()) session.log().Write(LogLevel::kError, "winclient.exe ended");
+    session.log().Write(LogLevel::kInfo, "shutting down");
+    bot.RequestStop();
+    const bool saved = bot.ShutDown();
+    pump_until([&] { return bot.Idle(); });
+    client->Finish();
+    return saved ? kExitOk : kExitDataRefused;
+}
 
 int RunConsole(const Options& options, int /*input: standard input*/, std::ostream& out,
                std::ostream& log) {

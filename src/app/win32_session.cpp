@@ -8,6 +8,7 @@
 #include "common/version.h"
 #include "desktop/chat_view.h"
 #include "desktop/win32_desktop.h"
+#include "win32_form/wide_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -69,5 +70,27 @@ bool Session::InRoom() {
 }
 
 void Session::Settle() { host_->Settle(); }
+
+std::wstring ClientCommand(const Options& options, bool hidden) {
+    std::wstring command = win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) +
+                           L" --name " + win32::QuotedArgument(win32::Wide(options.screen_name));
+    if (hidden) command += L" --hidden";
+    if (options.irc.empty()) {
+        return command + L" --room " + win32::QuotedArgument(win32::Wide(options.room));
+    }
+    command += L" --irc " + win32::QuotedArgument(win32::Wide(options.irc));
+    Settings settings;
+    SettingsOf(options, settings);
+    // The keys that set up the room. A password never goes on a command line, which every
+    // process may read: the client reads irc_sasl_password_file itself.
+    for (const auto& [key, default_value] : Settings::Defaults()) {
+        const bool room_key = key.starts_with("irc_") || key.starts_with("flood_") ||
+                              key == "send_burst" || key == "send_interval";
+        const std::string& value = settings.Get(key);
+        if (!room_key || value == default_value) continue;
+        command += L" --set " + win32::QuotedArgument(win32::Wide(key + "=" + value));
+    }
+    return command;
+}
 
 }  // namespace infobot

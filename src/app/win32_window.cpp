@@ -1,7 +1,8 @@
 // Window mode on Windows: Form1, made of the system's own controls, beside the Windows test
-// client (winclient.exe, from the program's folder). The client reads the room's people
-// from this program's standard input (/as, /enter, /leave, lines to say), as the console
-// does; closing Form1 runs the shut-down sequence.
+// client (winclient.exe, from the program's folder). In the local room the client reads the
+// room's people from this program's standard input (/as, /enter, /leave, lines to say), as
+// the console does; with --irc it serves the IRC channel. Closing Form1 runs the shut-down
+// sequence.
 
 #include <chrono>
 #include <functional>
@@ -35,10 +36,7 @@ constexpr double kForever = 1e12;
 class Client {
 public:
     explicit Client(const Options& options) {
-        std::wstring command =
-            win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) + L" --name " +
-            win32::QuotedArgument(win32::Wide(options.screen_name)) + L" --room " +
-            win32::QuotedArgument(win32::Wide(options.room));
+        std::wstring command = ClientCommand(options, false);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -55,7 +53,9 @@ public:
     }
     ~Client() {
         if (process_ == nullptr) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 0);
+        // Asked to close, it signs off from an IRC channel (within 5 s) and ends.
+        if (const HWND frame = Frame(); frame != nullptr) PostMessageW(frame, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_, 6000) == WAIT_TIMEOUT) TerminateProcess(process_, 0);
         CloseHandle(process_);
     }
     Client(const Client&) = delete;
@@ -66,6 +66,8 @@ public:
     bool running() const {
         return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
     }
+    // The client's main window, or nullptr.
+    HWND Frame() const { return win32::FindClientFrame(id()); }
 
 private:
     HANDLE process_ = nullptr;
@@ -132,9 +134,7 @@ int RunDesktop(int /*argc*/, char** /*argv*/, const Options& options) {
         return kExitDataRefused;
     }
     session.LogStarted();
-    if (const HWND frame = win32::FindClientFrame(client.id())) {
-        win32::PlaceBesideClient(form, frame);
-    }
+    if (const HWND frame = client.Frame()) win32::PlaceBesideClient(form, frame);
     refresh();
 
     pump_until([&] {

@@ -1,8 +1,6 @@
 // The IRC room's connection: connecting and reconnecting, reading whole lines off the
 // socket, the paced queue of outgoing lines, and the waits between polls.
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -283,16 +281,13 @@ bool IrcRoom::CanTakeLine() const {
 bool IrcRoom::WaitOrRead(double seconds, int fd) {
     const double now = now_();
     double timeout = seconds;
-    const short events = transport_.PollEvents(!out_.empty());
     if (state_ == State::kWaiting) timeout = std::min(timeout, next_attempt_ - now);
     if (transport_.Buffered()) timeout = 0;
     const bool sendable =
         transport_.open() && state_ != State::kConnecting && NextSource() != Source::kNone;
     if (sendable) timeout = std::min(timeout, pacer_.Delay());
     const int ms = static_cast<int>(std::ceil(std::max(timeout, 0.0) * 1000));
-    // A negative descriptor is skipped by poll: without a socket this just sleeps.
-    pollfd p[2] = {{transport_.fd(), events, 0}, {fd, POLLIN, 0}};
-    return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return transport_.WaitOrRead(!out_.empty(), ms, fd);
 }
 
 }  // namespace client

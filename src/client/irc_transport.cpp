@@ -35,6 +35,8 @@ bool IsIpAddress(const std::string& host) {
 
 }  // namespace
 
+IrcTransport::IrcTransport() = default;
+
 IrcTransport::~IrcTransport() { Close(); }
 
 bool IrcTransport::Open(const std::string& host, std::uint16_t port, const TlsOptions& tls,
@@ -259,12 +261,20 @@ void IrcTransport::Close() {
     ERR_clear_error();
 }
 
+bool IrcTransport::open() const { return fd_ >= 0; }
+
 bool IrcTransport::Buffered() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
 
 short IrcTransport::PollEvents(bool has_output) const {
     if (fd_ < 0) return 0;
     if (!connected_) return POLLOUT;
     return static_cast<short>(POLLIN | ((has_output || want_write_) ? POLLOUT : 0));
+}
+
+bool IrcTransport::WaitOrRead(bool has_output, int ms, int fd) const {
+    // A negative descriptor is skipped by poll: without a socket this just sleeps.
+    pollfd p[2] = {{fd_, PollEvents(has_output), 0}, {fd, POLLIN, 0}};
+    return ::poll(p, 2, ms) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace client

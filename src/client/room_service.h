@@ -87,4 +87,9 @@ public:
     virtual bool ApplyLimits(const RoomLimits& /*limits*/) { return false; }
 };
 
+#ifdef _WIN32
+// Whether a read of descriptor fd (a pipe, a console or a file) would not block.
+bool DescriptorReadable(int fd);
+#endif
+
 }  // namespace client

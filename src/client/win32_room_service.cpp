@@ -33,6 +33,12 @@ bool Readable(HANDLE handle) {
 
 }  // namespace
 
+bool DescriptorReadable(int fd) {
+    const HANDLE handle =
+        fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    return handle != INVALID_HANDLE_VALUE && Readable(handle);
+}
+
 bool RoomService::WaitOrRead(double seconds, int fd) {
     // Pipes cannot be waited on, so the descriptor is looked at every few milliseconds.
     const HANDLE handle =

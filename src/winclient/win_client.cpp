@@ -15,11 +15,18 @@
 // room buttons and a box to say lines as that name, so the room can be played with the mouse.
 // Input lines are taken one per window message, so the bot's messages to the client's windows
 // are answered between them.
-// Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby),
-// --ignore-stop-keys (Ctrl+C and Ctrl+Break leave the client running: the program that
-// started it ends it by closing its input, after its own goodbye has reached the room).
+// Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby), --hidden (no
+// window on the screen), --ignore-stop-keys (Ctrl+C and Ctrl+Break leave the client running:
+// the program that started it ends it by closing its input, after its own goodbye has reached
+// the room).
+//
+// With --irc URL the room is that IRC channel instead, set up from the settings given as
+// --set KEY=VALUE (irc_*, send_*, flood_*): lines typed or read from standard input are said
+// by the client's own account, and /as, /enter and /leave are refused. The room's happenings
+// are logged on standard error.
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +43,8 @@
 #include <vector>
 
 #include "app/console_input.h"
+#include "app/irc_settings.h"
+#include "client/irc_room.h"
 #include "client/local_room.h"
 #include "common/text.h"
 #include "desktop/chat_view.h"
@@ -139,10 +148,29 @@ enum ControlId : int {
 
 class WinClient final : public client::RoomEvents {
 public:
+    // A client in the local room with this title.
     WinClient(std::string screen_name, std::string room)
-        : screen_name_(std::move(screen_name)), room_(std::move(room)) {}
+        : screen_name_(std::move(screen_name)),
+          room_(std::move(room)),
+          local_(std::make_unique<client::LocalRoom>(room_)),
+          service_(local_.get()) {}
+    // A client in an IRC channel.
+    WinClient(std::string screen_name, const client::IrcRoomOptions& irc)
+        : screen_name_(std::move(screen_name)) {
+        const auto start = std::chrono::steady_clock::now();
+        irc_ = std::make_unique<client::IrcRoom>(
+            irc,
+            [start] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                    .count();
+            },
+            [](std::string_view line) {
+                std::cerr << "winclient: " << line << "\n" << std::flush;
+            });
+        service_ = irc_.get();
+    }
 
-    bool Create();
+    bool Create(bool visible);
     int Run();
 
     // RoomEvents
@@ -150,6 +178,7 @@ public:
     void OnJoined(const std::string& room_title) override;
     void OnLine(const std::string& sender, const std::string& text) override;
     void OnPeople(const std::vector<std::string>& people) override;
+    void OnReadyForLine() override;
 
     static WinClient* instance;
 
@@ -178,10 +207,18 @@ private:
     void PressIcon(int icon);
     void GoKeyword(const std::string& text);
     void RebuildRecords();
+    // Says text from the client's own account, once the room takes another line.
+    void Say(const std::string& text);
+    // Closes the client; an IRC room signs off first, within a few seconds.
+    void Close();
 
     std::string screen_name_;
     std::string room_;
-    client::LocalRoom service_{room_};
+    std::unique_ptr<client::LocalRoom> local_;
+    std::unique_ptr<client::IrcRoom> irc_;
+    client::RoomService* service_ = nullptr;
+    // Lines typed while the room takes none, in order; nothing said is dropped.
+    std::deque<std::string> held_;
     InputQueue input_;
     HINSTANCE instance_ = GetModuleHandleW(nullptr);
     WNDPROC edit_proc_ = nullptr, listbox_proc_ = nullptr, static_proc_ = nullptr;
@@ -253,7 +290,7 @@ HWND WinClient::MdiChild(const std::string& title) {
                             WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 700, 470, mdi_, instance_, 0);
 }
 
-bool WinClient::Create() {
+bool WinClient::Create(bool visible) {
     instance = this;
     records_ = LowAlloc(kRecordRegion);
     if (records_ == nullptr || !RegisterClasses()) return false;
@@ -265,8 +302,8 @@ bool WinClient::Create() {
     transcript_ = std::make_unique<winclient::TranscriptView>(font_, bold_font_);
     frame_ =
         CreateWindowExW(0, Wide(layout::kFrameClass).c_str(), Wide(layout::kFrameTitle).c_str(),
-                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 20, 740, 560,
-                        nullptr, nullptr, instance_, nullptr);
+                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0), 20, 20,
+                        740, 560, nullptr, nullptr, instance_, nullptr);
     if (frame_ == nullptr || mdi_ == nullptr) return false;
     const HWND toolbar = Child(layout::kToolbarClass, frame_, 0, 0, 0, 2000, kToolbarHeight);
     const HWND inner = Child(layout::kToolbarInnerClass, toolbar, 0, 0, 0, 2000, kToolbarHeight);
@@ -275,8 +312,9 @@ bool WinClient::Create() {
     if (keyword_ == nullptr) return false;
     keyword_edit_proc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(keyword_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeywordProc)));
-    service_.SignOn(screen_name_, *this);
-    return chat_ != nullptr && welcome_ != nullptr;
+    service_->SignOn(screen_name_, *this);
+    // An IRC room signs on and joins once the server has answered.
+    return irc_ != nullptr || (chat_ != nullptr && welcome_ != nullptr);
 }
 
 int WinClient::Run() {
@@ -291,14 +329,63 @@ int WinClient::Run() {
     });
     reader.detach();  // it may sit in a read until the process ends
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (TranslateMDISysAccel(mdi_, &msg) == FALSE) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+    for (;;) {
+        // The IRC room's socket is served between the window's messages.
+        if (irc_ != nullptr) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            irc_->Poll();
+        } else {
+            WaitMessage();
+        }
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            if (msg.message == WM_QUIT) {
+                std::fflush(stdout);
+                return 0;
+            }
+            if (TranslateMDISysAccel(mdi_, &msg) == FALSE) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
     }
-    std::fflush(stdout);
-    return 0;
+}
+
+void WinClient::Say(const std::string& text) {
+    if (text.empty()) return;
+    if (!held_.empty() || !service_->CanTakeLine()) {
+        held_.push_back(text);
+        return;
+    }
+    service_->Say(text);
+}
+
+void WinClient::OnReadyForLine() {
+    while (!held_.empty() && service_->CanTakeLine()) {
+        const std::string text = std::move(held_.front());
+        held_.pop_front();
+        service_->Say(text);
+    }
+}
+
+void WinClient::Close() {
+    if (closing_) return;
+    closing_ = true;
+    if (irc_ != nullptr) {
+        // The lines still held and waiting go out unpaced, then the QUIT, in a bounded time.
+        irc_->Hurry();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!held_.empty() && std::chrono::steady_clock::now() < deadline) {
+            irc_->Poll();
+            irc_->Hurry();
+            irc_->Wait(0.02);
+        }
+        irc_->SignOff("bye");
+        while (irc_->HasPendingOutput() && std::chrono::steady_clock::now() < deadline) {
+            irc_->Poll();
+            irc_->Wait(0.02);
+        }
+    }
+    DestroyWindow(frame_);
 }
 
 void WinClient::OnInput(const std::string& raw) {
@@ -312,22 +399,30 @@ void WinClient::OnInput(const std::string& raw) {
         case Kind::kNothing:
             return;
         case Kind::kSay:
-            service_.SayAs(speaker_, in.text);
+            if (local_ == nullptr) {
+                Say(in.text);
+            } else {
+                local_->SayAs(speaker_, in.text);
+            }
             return;
         case Kind::kAs:
-            if (!in.text.empty()) speaker_ = in.text;
-            return;
         case Kind::kEnter:
-            if (!in.text.empty()) service_.Enter(in.text);
-            return;
         case Kind::kLeave:
-            if (!in.text.empty()) service_.Leave(in.text);
+            if (local_ == nullptr) {
+                // The people of an IRC channel are real.
+                std::cerr << "winclient: " << in.word << " is for the local room only\n"
+                          << std::flush;
+                return;
+            }
+            if (in.text.empty()) return;
+            if (in.kind == Kind::kAs) speaker_ = in.text;
+            if (in.kind == Kind::kEnter) local_->Enter(in.text);
+            if (in.kind == Kind::kLeave) local_->Leave(in.text);
             return;
         case Kind::kQuit:
             if (line != "/quit") break;
             // Lines after it are not read.
-            closing_ = true;
-            DestroyWindow(frame_);
+            Close();
             return;
         case Kind::kUnknown:
             if (in.word == "/busy") {
@@ -348,7 +443,11 @@ void WinClient::OnInput(const std::string& raw) {
             // The console's own commands are the program's, not the room's.
             break;
     }
-    service_.SayAs(speaker_, line);
+    if (local_ == nullptr) {
+        Say(line);
+    } else {
+        local_->SayAs(speaker_, line);
+    }
 }
 
 void WinClient::OnSignedOn(const std::string& screen_name) {
@@ -399,12 +498,15 @@ void WinClient::CreateChatWindow() {
 void WinClient::CreatePersonControls() {
     // The system's own classes, which the bridge never searches for in a room window.
     Child("STATIC", chat_, SS_LEFT, 5, 375, 80, 20, "Screen name:");
-    name_box_ = Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 88, 372, 200, 24,
-                      "Guest", kNameBox);
-    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 294, 372, 100, 24, "Enter room",
-          kEnterButton);
-    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 372, 100, 24, "Leave room",
-          kLeaveButton);
+    // In an IRC channel people come and go on their own, and the client's own account says
+    // what the Say box holds.
+    const DWORD local_only = local_ == nullptr ? WS_DISABLED : 0;
+    name_box_ = Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | local_only, 88,
+                      372, 200, 24, local_ == nullptr ? screen_name_ : "Guest", kNameBox);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 294, 372, 100, 24,
+          "Enter room", kEnterButton);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 400, 372, 100, 24,
+          "Leave room", kLeaveButton);
     say_box_ =
         Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 5, 402, 389, 24, "", kSayBox);
     Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 402, 100, 24, "Say", kSayButton);
@@ -416,9 +518,15 @@ std::string WinClient::NameInBox() const { return infobot::TrimBlanks(WindowText
 
 void WinClient::SayFromBox() {
     const std::string text = WindowTextOf(say_box_);
-    const std::string name = NameInBox();
-    if (text.empty() || name.empty()) return;
-    service_.SayAs(name, text);
+    if (text.empty()) return;
+    if (local_ == nullptr) {
+        // An IRC channel: only the client's own account speaks there.
+        Say(text);
+    } else {
+        const std::string name = NameInBox();
+        if (name.empty()) return;
+        local_->SayAs(name, text);
+    }
     SetWindowTextW(say_box_, L"");
 }
 
@@ -434,10 +542,10 @@ bool WinClient::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return false;
     switch (id) {
         case kEnterButton:
-            if (!NameInBox().empty()) service_.Enter(NameInBox());
+            if (local_ != nullptr && !NameInBox().empty()) local_->Enter(NameInBox());
             return true;
         case kLeaveButton:
-            if (!NameInBox().empty()) service_.Leave(NameInBox());
+            if (local_ != nullptr && !NameInBox().empty()) local_->Leave(NameInBox());
             return true;
         case kSayButton:
             SayFromBox();
@@ -493,7 +601,7 @@ void WinClient::PressIcon(int icon) {
         const std::string key = infobot::LCase(name);
         if (ignored_.erase(key) == 0) ignored_.insert(key);
     } else if (icon == layout::kEjectIcon) {
-        service_.Eject(name);
+        service_->Eject(name);
     }
 }
 
@@ -503,7 +611,7 @@ void WinClient::GoKeyword(const std::string& text) {
     const std::string trimmed = infobot::TrimBlanks(text);
     if (!infobot::StartsWith(trimmed, layout::kPrivateRoomPrefix)) return;
     const std::string room = trimmed.substr(std::strlen(layout::kPrivateRoomPrefix));
-    if (!room.empty()) service_.Join(room);
+    if (!room.empty()) service_->Join(room);
 }
 
 LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -538,9 +646,9 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
             return 0;
         }
         case kInputEnded:
-            if (self->closing_) return 0;
-            self->closing_ = true;
-            DestroyWindow(window);
+        case WM_CLOSE:
+            // Closed by its user or by the bot's program: an IRC room signs off first.
+            self->Close();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -569,7 +677,7 @@ LRESULT CALLBACK WinClient::InputProc(HWND window, UINT message, WPARAM wparam, 
         // Enter sends the box's text to the room and empties the box.
         const std::string text = WindowTextOf(window);
         SetWindowTextW(window, L"");
-        if (!text.empty()) self->service_.Say(text);
+        self->Say(text);
         return 0;
     }
     return CallWindowProcW(self->edit_proc_, window, message, wparam, lparam);
@@ -622,7 +730,9 @@ BOOL WINAPI IgnoreStopKey(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name = "InfoBot", room = "Lobby";
+    std::string name = "InfoBot", room = "Lobby", irc;
+    bool visible = true;
+    infobot::Settings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--ignore-stop-keys") {
@@ -633,15 +743,39 @@ int main(int argc, char** argv) {
             name = infobot::DecodeText(argv[++i]);
         } else if (arg == "--room" && i + 1 < argc) {
             room = infobot::DecodeText(argv[++i]);
+        } else if (arg == "--irc" && i + 1 < argc) {
+            irc = argv[++i];
+        } else if (arg == "--set" && i + 1 < argc) {
+            if (const std::string problem = settings.AssignFromText(argv[++i]); !problem.empty()) {
+                std::fprintf(stderr, "winclient: --set %s: %s\n", argv[i], problem.c_str());
+                return 2;
+            }
+        } else if (arg == "--hidden") {
+            visible = false;
         } else {
             std::fprintf(stderr,
-                         "usage: winclient [--name SCREEN_NAME] [--room ROOM] "
-                         "[--ignore-stop-keys]\n");
+                         "usage: winclient [--name SCREEN_NAME] [--room ROOM] [--hidden]\n"
+                         "                 [--ignore-stop-keys] [--irc URL [--set KEY=VALUE]...]\n");
             return 2;
         }
     }
-    WinClient client(name, room);
-    if (!client.Create()) {
+    std::unique_ptr<WinClient> made;
+    if (irc.empty()) {
+        made = std::make_unique<WinClient>(name, room);
+    } else {
+        client::IrcRoomOptions options;
+        const auto address = client::ParseIrcUrl(irc);
+        std::string problem = address ? std::string() : "not an IRC address: " + irc;
+        if (address) options.address = *address;
+        if (problem.empty()) problem = infobot::IrcOptionsFromSettings(settings, options);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "winclient: %s\n", problem.c_str());
+            return 2;
+        }
+        made = std::make_unique<WinClient>(name, options);
+    }
+    WinClient& client = *made;
+    if (!client.Create(visible)) {
         std::fprintf(stderr, "winclient: cannot create the client's windows (error %lu)\n",
                      GetLastError());
         return 1;

@@ -188,15 +188,19 @@ TEST(WindowsProgram, OneBotPerDataFolder) {
 TEST(WindowsProgram, HelpListsWhatThisBuildDoesAndItRefusesTheRest) {
     Console help(L"--help");
     EXPECT_EQ(help.Exit(), 0);
+    // The whole text: a line that never comes is waited for until the output ends.
+    EXPECT_EQ(help.output().WaitFor("(no such line)", 0), 0u);
     std::string text;
     for (const std::string& line : help.output().Lines()) text += line + "\n";
-    EXPECT_NE(text.find("--console"), std::string::npos) << text;
-    for (const char* absent : {"--headless", "--irc", "--sample-pages", "irc_sasl_password_file"}) {
-        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    for (const char* present : {"--console", "--headless", "--irc", "irc_sasl_password_file"}) {
+        EXPECT_NE(text.find(present), std::string::npos) << present << "\n" << text;
     }
-    for (const wchar_t* refused : {L"--headless", L"--irc irc://host/#room", L"--sample-pages"}) {
+    EXPECT_EQ(text.find("--sample-pages"), std::string::npos) << text;
+    // Refused before anything starts: what this build lacks, and options that cannot be met.
+    for (const wchar_t* refused : {L"--sample-pages", L"--headless", L"--irc http://host/#room",
+                                   L"--irc irc://host/#a,#b"}) {
         Console program(refused);
-        EXPECT_EQ(program.Exit(), 2);
+        EXPECT_EQ(program.Exit(), 2) << refused;
     }
 }
 
