@@ -62,7 +62,7 @@ namespace {
 namespace layout = desktop::layout;
 
 constexpr UINT kInputLine = WM_APP + 1;  // a line waits in the input queue
-constexpr int kToolbarHeight = 30;  // the toolbar across the frame's top
+constexpr int kToolbarHeight = 30;       // the toolbar across the frame's top
 constexpr UINT kInputEnded = WM_APP + 2;
 // The entry records live in one region below 4 GB, rebuilt whenever the people change.
 constexpr std::size_t kRecordRegion = std::size_t{1} << 20;
@@ -287,7 +287,7 @@ HWND WinClient::Child(const char* class_name, HWND parent, DWORD style, int x, i
 
 HWND WinClient::MdiChild(const std::string& title) {
     return CreateMDIWindowW(Wide(layout::kChildClass).c_str(), Wide(title).c_str(),
-                            WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 700, 470, mdi_, instance_, 0);
+                            WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 700, 345, mdi_, instance_, 0);
 }
 
 bool WinClient::Create(bool visible) {
@@ -303,7 +303,7 @@ bool WinClient::Create(bool visible) {
     frame_ =
         CreateWindowExW(0, Wide(layout::kFrameClass).c_str(), Wide(layout::kFrameTitle).c_str(),
                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0), 20, 20,
-                        740, 560, nullptr, nullptr, instance_, nullptr);
+                        740, 440, nullptr, nullptr, instance_, nullptr);
     if (frame_ == nullptr || mdi_ == nullptr) return false;
     const HWND toolbar = Child(layout::kToolbarClass, frame_, 0, 0, 0, 2000, kToolbarHeight);
     const HWND inner = Child(layout::kToolbarInnerClass, toolbar, 0, 0, 0, 2000, kToolbarHeight);
@@ -471,14 +471,14 @@ void WinClient::CreateChatWindow() {
     people_.clear();
     chat_ = MdiChild(room_);
     if (chat_ == nullptr) return;
-    input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 312, 500, 24);
+    input_box_ = Child(layout::kInputClass, chat_, WS_BORDER | ES_AUTOHSCROLL, 5, 187, 500, 24);
     list_ = Child(layout::kListboxClass, chat_,
-                  WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL, 512, 5, 170, 276, "",
+                  WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL, 512, 5, 170, 151, "",
                   kPeopleList);
     count_ =
-        Child(layout::kStaticClass, chat_, 0, 512, 288, 170, 20, layout::PeopleHere(0).c_str());
+        Child(layout::kStaticClass, chat_, 0, 512, 163, 170, 20, layout::PeopleHere(0).c_str());
     for (int icon = 1; icon <= layout::kIconCount; ++icon) {
-        Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 342, 24, 20);
+        Child(layout::kIconClass, chat_, 0, 5 + (icon - 1) * 26, 217, 24, 20);
     }
     CreatePersonControls();
     // Each icon learns its number from its place among its siblings, in the order a window
@@ -490,26 +490,26 @@ void WinClient::CreateChatWindow() {
         SetWindowLongPtrW(icon, GWLP_USERDATA, ++number);
     }
     // The transcript view comes last: once it is there, the room window is whole.
-    view_ = Child(desktop::kChatViewClass, chat_, WS_BORDER | WS_VSCROLL, 5, 5, 500, 300);
+    view_ = Child(desktop::kChatViewClass, chat_, WS_BORDER | WS_VSCROLL, 5, 5, 500, 175);
     transcript_->Restart(view_);
     SendMessageW(mdi_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(chat_), 0);
 }
 
 void WinClient::CreatePersonControls() {
     // The system's own classes, which the bridge never searches for in a room window.
-    Child("STATIC", chat_, SS_LEFT, 5, 375, 80, 20, "Screen name:");
+    Child("STATIC", chat_, SS_LEFT, 5, 250, 80, 20, "Screen name:");
     // In an IRC channel people come and go on their own, and the client's own account says
     // what the Say box holds.
     const DWORD local_only = local_ == nullptr ? WS_DISABLED : 0;
-    name_box_ = Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | local_only, 88,
-                      372, 200, 24, local_ == nullptr ? screen_name_ : "Guest", kNameBox);
-    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 294, 372, 100, 24,
-          "Enter room", kEnterButton);
-    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 400, 372, 100, 24,
-          "Leave room", kLeaveButton);
+    name_box_ = Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | local_only, 88, 247,
+                      200, 24, local_ == nullptr ? screen_name_ : "Guest", kNameBox);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 294, 247, 100, 24, "Enter room",
+          kEnterButton);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP | local_only, 400, 247, 100, 24, "Leave room",
+          kLeaveButton);
     say_box_ =
-        Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 5, 402, 389, 24, "", kSayBox);
-    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 402, 100, 24, "Say", kSayButton);
+        Child("EDIT", chat_, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 5, 277, 389, 24, "", kSayBox);
+    Child("BUTTON", chat_, BS_PUSHBUTTON | WS_TABSTOP, 400, 277, 100, 24, "Say", kSayButton);
     say_box_proc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(say_box_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SayBoxProc)));
 }
@@ -753,9 +753,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--hidden") {
             visible = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: winclient [--name SCREEN_NAME] [--room ROOM] [--hidden]\n"
-                         "                 [--ignore-stop-keys] [--irc URL [--set KEY=VALUE]...]\n");
+            std::fprintf(
+                stderr,
+                "usage: winclient [--name SCREEN_NAME] [--room ROOM] [--hidden]\n"
+                "                 [--ignore-stop-keys] [--irc URL [--set KEY=VALUE]...]\n");
             return 2;
         }
     }
