@@ -82,10 +82,8 @@ void DesktopDemo::Start() {
 void DesktopDemo::PlaceWindows() {
     QScreen* screen = form_->screen();
     if (screen == nullptr) return;
-    // The window manager frames the windows once they are shown; until then the frame is
-    // taken to be a title bar of the usual height.
-    // A window manager frames them a moment after they show: wait a little for it, so a
-    // frame is measured rather than guessed.
+    // A window manager frames the windows a moment after they show: wait a little for it, so
+    // a frame is measured rather than guessed (without one, a title bar of the usual height).
     QElapsedTimer waited;
     waited.start();
     do {
@@ -206,18 +204,7 @@ void DesktopDemo::ShutDown() {
         // Let the window system take the window away before the save, which empties the
         // table for a moment and can take a while.
         in_qt_events_ = true;
-        // A window manager frames them a moment after they show: wait a little for it, so a
-        // frame is measured rather than guessed.
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (form_->frameGeometry().size() != form_->size() &&
-                client_window_->frameGeometry().size() != client_window_->size()) {
-                break;
-            }
-            QThread::msleep(10);
-        } while (waited.elapsed() < kFrameWaitMilliseconds);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         in_qt_events_ = false;
     };
     // Closed before the room was joined: nothing was loaded, so nothing may be saved.
