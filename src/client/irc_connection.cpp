@@ -232,6 +232,7 @@ void IrcRoom::Hurry() {
 }
 
 void IrcRoom::Written(const Outgoing& item) {
+    if (item.last) ++lines_written_;
     if (item.last && !item.to_guest && waiting_lines_ > 0) --waiting_lines_;
     if (!item.piece) return;
     if (caps_.echo_message && !item.line.empty()) {

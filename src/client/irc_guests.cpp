@@ -18,15 +18,24 @@ constexpr std::size_t kCountedGuests = 65536;
 }  // namespace
 
 void IrcRoom::QueueForGuest(std::vector<Outgoing> pieces) {
-    for (Outgoing& piece : pieces) piece.to_guest = true;
-    if (guest_lines_.Push(addressee_.name, std::move(pieces))) return;
+    for (Outgoing& piece : pieces) {
+        piece.to_guest = true;
+        piece.queued_after = lines_written_;
+        piece.guest = addressee_.name;
+    }
+    if (!guest_lines_.Push(addressee_.name, std::move(pieces))) DropForGuest(addressee_.name);
+}
+
+void IrcRoom::DropForGuest(const std::string& guest) {
     if (!guest_flood_.active) {
         guest_flood_ = GuestFlood{};
         guest_flood_.active = true;
         guest_flood_.since = now_();
     }
     ++guest_flood_.dropped;
-    if (guest_flood_.guests.size() < kCountedGuests) guest_flood_.guests.insert(addressee_.name);
+    if (!guest.empty() && guest_flood_.guests.size() < kCountedGuests) {
+        guest_flood_.guests.insert(guest);
+    }
 }
 
 IrcRoom::Source IrcRoom::NextSource() const {
@@ -52,8 +61,16 @@ bool IrcRoom::TakeNext(Outgoing& next) {
             queue_.pop_front();
             return true;
         case Source::kGuests:
+            if (guest_lines_.InLine()) {
+                next = guest_lines_.Pop();
+                return true;
+            }
             next = guest_lines_.Pop();
-            return true;
+            if (lines_written_ - next.queued_after <= kGuestLinePassed) return true;
+            // Too late to go out safely: the rest of its line goes with it.
+            while (guest_lines_.InLine()) guest_lines_.Pop();
+            DropForGuest(next.guest);
+            return TakeNext(next);
     }
     return false;
 }

@@ -117,6 +117,10 @@ public:
     // At most this many replies wait for guests, and this many for any one of them.
     static constexpr std::size_t kGuestLines = 32;
     static constexpr std::size_t kGuestLinesEach = 8;
+    // A reply to a guest passed by more lines than this is dropped: the bot takes a line of
+    // its own that 64 later ones have passed for lost (TypedLines), and would then read it
+    // as typed by somebody at its account.
+    static constexpr std::uint64_t kGuestLinePassed = 48;
     bool CanTakeLine() const override;
     // Sends QUIT with reason (after the lines already waiting) and closes once it is out.
     void Hurry() override;
@@ -148,10 +152,12 @@ private:
     struct Outgoing {
         std::string line;
         Kind kind = Kind::kControl;
-        bool piece = false;     // a PRIVMSG piece of a line said
-        bool last = false;      // the last piece of its line
-        std::string shown;      // on the last piece: the line as typed
-        bool to_guest = false;  // waits with the replies to guests
+        bool piece = false;              // a PRIVMSG piece of a line said
+        bool last = false;               // the last piece of its line
+        std::string shown;               // on the last piece: the line as typed
+        bool to_guest = false;           // waits with the replies to guests
+        std::uint64_t queued_after = 0;  // lines written when it was queued
+        std::string guest = {};          // whom a reply to a guest answers
     };
     // A flood of replies to guests: more than the room keeps waiting for them.
     struct GuestFlood {
@@ -204,6 +210,8 @@ private:
 
     // Replies to guests and floods of them (irc_guests.cpp).
     void QueueForGuest(std::vector<Outgoing> pieces);
+    // A reply to guest is dropped: counted in the flood.
+    void DropForGuest(const std::string& guest);
     // Returns whether a line may go now and sets next to it: the rest of a guest's line,
     // else the members' and the bot's lines, else the guests' turns, and QUIT last.
     bool TakeNext(Outgoing& next);
@@ -325,6 +333,7 @@ private:
     OutputPacer pacer_;
     EchoTracker echo_;
     Addressee addressee_;  // whom the lines said now answer
+    std::uint64_t lines_written_ = 0;
     TurnQueue<Outgoing> guest_lines_{kGuestLines, kGuestLinesEach};
     GuestFlood guest_flood_;
 };

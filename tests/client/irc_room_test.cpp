@@ -474,6 +474,40 @@ TEST_F(IrcRoomTest, AnswersMembersFirstAndGuestsInTurns) {
               log_.end());
 }
 
+// A reply to a guest that members' lines keep passing is dropped before the bot would take
+// it for lost and read its late echo as typed by somebody at its account.
+TEST_F(IrcRoomTest, DropsAGuestsReplyThatTooManyLinesHavePassed) {
+    IrcRoomOptions options;
+    options.flood_interval = 1.0;
+    Make(options);
+    SignOnAndJoin();
+    Settle();
+    room_->Answering(client::Addressee{"~guest", false});
+    room_->Say("to the guest");
+    room_->Answering(client::Addressee{"Alice", true});
+    int said = 0;
+    for (int i = 0; i < 500 && said < 60; ++i) {
+        while (room_->CanTakeLine() && said < 60) room_->Say("to Alice " + std::to_string(++said));
+        now_ += 1.0;
+        Settle(0.01);
+    }
+    for (int i = 0; i < 100 && room_->HasPendingOutput(); ++i) {
+        now_ += 10;
+        Settle(0.01);
+    }
+    Lines sent;
+    for (const std::string& line : received_) {
+        if (infobot::StartsWith(line, "PRIVMSG #room :")) sent.push_back(line.substr(15));
+    }
+    EXPECT_EQ(sent.size(), 60u);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "to the guest"), 0);
+    EXPECT_NE(std::find_if(log_.begin(), log_.end(),
+                           [](const std::string& l) {
+                               return l.find("1 replies to 1 guests dropped") != std::string::npos;
+                           }),
+              log_.end());
+}
+
 TEST_F(IrcRoomTest, NewLimitsHoldFromNowOn) {
     IrcRoomOptions options;
     options.flood_burst = 4;
