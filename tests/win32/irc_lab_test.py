@@ -155,14 +155,18 @@ class Bot:
 
     def shows(self, text, timeout=30):
         """Waits until a line of the output holds text; returns it."""
+        return self.shows_any([text], timeout)
+
+    def shows_any(self, texts, timeout=30):
+        """Waits until a line of the output holds one of texts; returns it."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             with self.lock:
                 for line in self.output:
-                    if text in line:
+                    if any(text in line for text in texts):
                         return line
             time.sleep(0.05)
-        raise AssertionError(f"no {text!r} in the output:\n" + "\n".join(self.output))
+        raise AssertionError(f"none of {texts!r} in the output:\n" + "\n".join(self.output))
 
     def text(self):
         with self.lock:
@@ -259,12 +263,19 @@ class IrcLabUnderWine(unittest.TestCase):
         ]
         for what, port, settings, reason in cases:
             with self.subTest(what):
-                bot = Bot("--headless", f"ircs://127.0.0.1:{port}/lab", settings)
-                try:
-                    bot.shows(reason)
-                    self.assertNotIn("started:", bot.text())
-                finally:
-                    bot.stop()
+                # Wine's chain engine now and then finds the lab's EC signature invalid
+                # (trust error 0x8) for a whole run of the program: still a refusal, but not
+                # the one under test, so that run is tried again (twice at most).
+                for attempt in range(3):
+                    bot = Bot("--headless", f"ircs://127.0.0.1:{port}/lab", settings)
+                    try:
+                        line = bot.shows_any([reason, "(trust error 0x8)"])
+                        self.assertNotIn("started:", bot.text())
+                    finally:
+                        bot.stop()
+                    if reason in line or attempt == 2:
+                        break
+                self.assertIn(reason, line)
 
     def test_a_certificate_named_by_dns_name_and_trusted_by_the_file(self):
         bot = self.bot("--headless", f"ircs://localhost:{self.tls}/lab",
