@@ -6,20 +6,11 @@
 #include <iterator>
 
 #include "common/text.h"
+#include "win32_form/wide_text.h"
 
 namespace winclient {
-namespace {
 
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
-    return out;
-}
-
-}  // namespace
+using infobot::win32::Wide;
 
 std::string ShownText(std::string_view text) {
     static constexpr std::string_view kDrawn[] = {"b", "i", "u", "s", "a", "font", "br"};

@@ -49,6 +49,7 @@
 #include "common/text.h"
 #include "desktop/chat_view.h"
 #include "desktop/client_layout.h"
+#include "win32_form/wide_text.h"
 #include "winclient/transcript_view.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -67,33 +68,14 @@ constexpr UINT kInputEnded = WM_APP + 2;
 // The entry records live in one region below 4 GB, rebuilt whenever the people change.
 constexpr std::size_t kRecordRegion = std::size_t{1} << 20;
 
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
-    return out;
-}
-
-std::string Utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), length, nullptr, nullptr);
-    }
-    return out;
-}
+using infobot::win32::Wide;
 
 std::string WindowTextOf(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
     const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-    return Utf8(text);
+    return infobot::win32::Narrow(text);
 }
 
 // Reserves and commits size bytes at the first free address below 4 GB.

@@ -90,6 +90,19 @@ protected:
         return Lines(received_.begin() + static_cast<std::ptrdiff_t>(before), received_.end());
     }
     void Send(const std::string& line) { server_.WriteLine(line); }
+    // Lets time pass until every line waiting has gone out; returns the texts the server got
+    // in #room.
+    Lines SaidOnceAllIsOut() {
+        for (int i = 0; i < 1000 && room_->HasPendingOutput(); ++i) {
+            now_ += 1.0;
+            Settle(0.01);
+        }
+        Lines said;
+        for (const std::string& line : received_) {
+            if (infobot::StartsWith(line, "PRIVMSG #room :")) said.push_back(line.substr(15));
+        }
+        return said;
+    }
     // Runs the sign-on to the point where the room is in #room with Bob and Carol.
     void SignOnAndJoin(bool echo_message = false) {
         ASSERT_TRUE(Accept());
@@ -448,13 +461,7 @@ TEST_F(IrcRoomTest, AnswersMembersFirstAndGuestsInTurns) {
     }
     say("Alice", true, "to Alice");
     say("", true, "the bot's own");
-    std::vector<std::string> sent;
-    for (int i = 0; i < 200 && room_->HasPendingOutput(); ++i) {
-        now_ += 1.0;
-        for (const std::string& line : Settle(0.01)) {
-            if (infobot::StartsWith(line, "PRIVMSG #room :")) sent.push_back(line.substr(15));
-        }
-    }
+    const Lines sent = SaidOnceAllIsOut();
     ASSERT_EQ(sent.size(), 2u + client::IrcRoom::kGuestLines);
     EXPECT_EQ(sent[0], "to Alice");
     EXPECT_EQ(sent[1], "the bot's own");
@@ -491,14 +498,7 @@ TEST_F(IrcRoomTest, DropsAGuestsReplyThatTooManyLinesHavePassed) {
         now_ += 1.0;
         Settle(0.01);
     }
-    for (int i = 0; i < 100 && room_->HasPendingOutput(); ++i) {
-        now_ += 10;
-        Settle(0.01);
-    }
-    Lines sent;
-    for (const std::string& line : received_) {
-        if (infobot::StartsWith(line, "PRIVMSG #room :")) sent.push_back(line.substr(15));
-    }
+    const Lines sent = SaidOnceAllIsOut();
     EXPECT_EQ(sent.size(), 60u);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "to the guest"), 0);
     EXPECT_NE(std::find_if(log_.begin(), log_.end(),
