@@ -116,6 +116,9 @@ private:
     Clock& clock_;
     int pace_;
     TypedLines typed_;
+    // The chat room window FindChatRoom found last, and the client window it is a child of.
+    Hwnd chat_room_ = 0;
+    Hwnd chat_room_mdi_ = 0;
 };
 
 }  // namespace infobot

@@ -66,14 +66,23 @@ Hwnd Aol::FirstClientChild() {
 }
 
 Hwnd Aol::FindChatRoom() {
-    const Hwnd mdi = ClientMdi();
-    if (mdi == 0) return 0;
-    for (Hwnd child = desktop_.FindWindowEx(mdi, 0, layout::kChildClass); child != 0;
-         child = desktop_.FindWindowEx(mdi, child, layout::kChildClass)) {
+    // The room found last is still the room while it is the client's topmost window: one
+    // look, where the walk below costs a few per window (each a call into the system, or a
+    // message to another process).
+    if (chat_room_ != 0 &&
+        desktop_.FindWindowEx(chat_room_mdi_, 0, layout::kChildClass) == chat_room_) {
+        return chat_room_;
+    }
+    chat_room_ = 0;
+    chat_room_mdi_ = ClientMdi();
+    if (chat_room_mdi_ == 0) return 0;
+    for (Hwnd child = desktop_.FindWindowEx(chat_room_mdi_, 0, layout::kChildClass); child != 0;
+         child = desktop_.FindWindowEx(chat_room_mdi_, child, layout::kChildClass)) {
         if (desktop_.FindWindowEx(child, 0, layout::kInputClass) != 0 &&
             desktop_.FindWindowEx(child, 0, layout::kListboxClass) != 0 &&
             desktop_.FindWindowEx(child, 0, layout::kStaticClass) != 0 &&
             desktop_.FindWindowEx(child, 0, layout::kIconClass) != 0) {
+            chat_room_ = child;
             return child;
         }
     }

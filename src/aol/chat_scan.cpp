@@ -58,13 +58,14 @@ void ChatScan::Scan() {
     if (scanning_ || timer_ == 0) return;
     scanning_ = true;
     auto& desk = aol_.desktop();
+    // Each look at the view is one message to the client, which may be another process: a
+    // line, its absence and a gap are told apart by the answer to CV_GETLINE alone.
     for (Hwnd view = CurrentView(); view != 0; view = CurrentView()) {
-        const auto next =
-            static_cast<std::uintptr_t>(desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0));
-        if (next_ >= next) break;
         desktop::ChatViewLine line;
-        if (desk.SendMessage(view, desktop::CV_GETLINE, next_,
-                             reinterpret_cast<desktop::LParam>(&line)) == 0) {
+        const desktop::LResult got = desk.SendMessage(view, desktop::CV_GETLINE, next_,
+                                                      reinterpret_cast<desktop::LParam>(&line));
+        if (got == 0) break;  // read to the end
+        if (got == desktop::CV_LINEGONE) {
             // Gone from the view before it was read: go on from the oldest line held.
             const auto first = static_cast<std::uintptr_t>(
                 desk.SendMessage(view, desktop::CV_GETFIRSTINDEX, 0, 0));

@@ -436,15 +436,16 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     // runs on without a pause; only the client's answer is slept for.
     const auto settle = [&] {
         for (;;) {
-            host.desktop().Pump();
-            host.RunPosted();
-            if (StopRequested()) return;
+            // A look at the room before the client has shown the line would find nothing,
+            // and each look costs messages to the client's process.
             if (!client->Synced(sync)) {
                 const HANDLE synced = client->synced_event();
                 MsgWaitForMultipleObjects(1, &synced, FALSE, kWaitMilliseconds, QS_ALLINPUT);
-            } else if (bot.Idle()) {
-                return;
             }
+            host.desktop().Pump();
+            host.RunPosted();
+            if (StopRequested()) return;
+            if (client->Synced(sync) && bot.Idle()) return;
         }
     };
     for (;;) {

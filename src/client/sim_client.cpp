@@ -244,7 +244,8 @@ std::optional<LResult> SimClient::ViewProc(std::uint32_t message, WParam wparam,
         case desktop::CV_GETFIRSTINDEX:
             return static_cast<LResult>(first_index_);
         case desktop::CV_GETLINE: {
-            if (wparam < first_index_ || wparam >= next || lparam == 0) return 0;
+            if (wparam >= next || lparam == 0) return 0;
+            if (wparam < first_index_) return desktop::CV_LINEGONE;
             *reinterpret_cast<desktop::ChatViewLine*>(lparam) = transcript_[wparam - first_index_];
             return 1;
         }

@@ -17,8 +17,11 @@ inline constexpr char kChatViewClass[] = "_AOL_View";
 inline constexpr std::uint32_t CV_GETNEXTINDEX = WM_USER + 0x300;
 // Returns the lowest index the view still holds.
 inline constexpr std::uint32_t CV_GETFIRSTINDEX = WM_USER + 0x301;
-// wParam: an index; lParam: a ChatViewLine* to fill. Returns 1 when the view holds the line.
+// wParam: an index; lParam: a ChatViewLine* to fill. Returns 1 when the view holds the line,
+// 0 when it has not shown it yet, and CV_LINEGONE when it no longer holds it: a reader learns
+// from one message whether there is a line, none yet, or a gap.
 inline constexpr std::uint32_t CV_GETLINE = WM_USER + 0x302;
+inline constexpr LResult CV_LINEGONE = 2;
 // wParam: the index of the first line the reader has not read; lParam: 1 while it reads, 0
 // when it stops. The view keeps the lines from that index on (up to a large bound) for it.
 inline constexpr std::uint32_t CV_SETREADINDEX = WM_USER + 0x303;

@@ -17,8 +17,10 @@
 
 namespace desktop {
 
-// wParam: an index. Returns the record's address, or 0 when the view no longer holds it.
+// wParam: an index. Returns the record's address; 0 when the view has not shown the line yet,
+// kLineRecordGone when it no longer holds it (records are aligned, so no record is there).
 inline constexpr std::uint32_t CV_GETLINERECORD = WM_USER + 0x310;
+inline constexpr std::uintptr_t kLineRecordGone = 1;
 
 inline constexpr std::size_t kLineRecordHeader = 12;
 // Longer fields are taken as a damaged record.

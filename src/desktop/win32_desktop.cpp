@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -92,6 +93,10 @@ std::size_t CopyOut(const std::string& text, char* buffer, std::size_t size) {
 
 }  // namespace
 
+Win32Desktop::~Win32Desktop() {
+    if (reader_process_ != 0) CloseHandle(reader_process_);
+}
+
 Hwnd Win32Desktop::FindWindowEx(Hwnd parent, Hwnd child_after, std::string_view class_name) {
     const std::wstring name = Wide(class_name);
     // Parent 0 searches the top-level windows, as the bridge expects; HWND_MESSAGE-only
@@ -103,7 +108,9 @@ Hwnd Win32Desktop::FindWindowEx(Hwnd parent, Hwnd child_after, std::string_view 
 LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wparam,
                                   LParam lparam) {
     const HWND hwnd = ToHwnd(window);
-    if (hwnd == nullptr || IsWindow(hwnd) == FALSE) return 0;
+    // A window that is gone fails the send itself; only the handle that would reach every
+    // top-level window is turned away first.
+    if (hwnd == nullptr || hwnd == HWND_BROADCAST) return 0;
     switch (message) {
         case WM_SETTEXT: {
             const std::wstring text =
@@ -111,6 +118,8 @@ LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpa
             return Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         }
         case WM_GETTEXTLENGTH:
+            // An empty box (the common case: the bot waits for it) in one message.
+            if (Send(hwnd, WM_GETTEXTLENGTH, 0, 0) <= 0) return 0;
             return static_cast<LResult>(MessageText(hwnd).size());
         case WM_GETTEXT:
             return static_cast<LResult>(
@@ -118,36 +127,60 @@ LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpa
         case CV_GETLINE:
             if (lparam == 0 || wparam > UINT32_MAX) return 0;
             return ReadLineRecord(window, static_cast<std::uint32_t>(wparam),
-                                  reinterpret_cast<ChatViewLine*>(lparam))
-                       ? 1
-                       : 0;
+                                  reinterpret_cast<ChatViewLine*>(lparam));
         default:
             return Send(hwnd, message, wparam, lparam);
     }
 }
 
-bool Win32Desktop::ReadLineRecord(Hwnd view, std::uint32_t index, ChatViewLine* line) {
+LResult Win32Desktop::ReadLineRecord(Hwnd view, std::uint32_t index, ChatViewLine* line) {
     const auto address = static_cast<std::uint64_t>(Send(ToHwnd(view), CV_GETLINERECORD, index, 0));
-    if (address == 0) return false;
-    ProcessId pid = 0;
-    GetWindowThreadProcessId(view, &pid);
-    const ProcessHandle process = OpenProcess(PROCESS_VM_READ, false, pid);
-    if (process == 0) return false;
+    if (address == 0) return 0;
+    if (address == kLineRecordGone) return CV_LINEGONE;
+    // Most lines are short: the header and both fields come in one read, which may go on past
+    // the record as far as the page it starts on (past that the memory may not be there).
+    constexpr std::uint64_t kPage = 4096;
+    constexpr std::uint64_t kFirstRead = 1024;
+    const auto first_read = static_cast<std::size_t>(
+        std::max<std::uint64_t>(kLineRecordHeader, std::min(kPage - address % kPage, kFirstRead)));
+    std::string bytes(first_read, '\0');
+    // A record that cannot be read is a line the reader has lost.
+    if (!ReadFromView(view, address, bytes.data(), bytes.size())) return CV_LINEGONE;
     std::uint32_t header[3] = {};
-    bool ok = ReadProcessMemory(process, address, header, sizeof header, nullptr) &&
-              header[0] == index && header[1] <= kLineRecordMaxField &&
-              header[2] <= kLineRecordMaxField;
-    std::string bytes;
-    if (ok) {
-        bytes.resize(std::size_t{header[1]} + header[2]);
-        ok = bytes.empty() || ReadProcessMemory(process, address + kLineRecordHeader, bytes.data(),
-                                                bytes.size(), nullptr);
+    std::memcpy(header, bytes.data(), sizeof header);
+    if (header[0] != index || header[1] > kLineRecordMaxField || header[2] > kLineRecordMaxField) {
+        return CV_LINEGONE;
     }
-    CloseHandle(process);
-    if (!ok) return false;
-    line->sender = infobot::DecodeText(std::string_view(bytes).substr(0, header[1]));
-    line->text = infobot::DecodeText(std::string_view(bytes).substr(header[1]));
-    return true;
+    const std::size_t size = kLineRecordHeader + header[1] + header[2];
+    if (size > bytes.size()) {
+        const std::size_t have = bytes.size();
+        bytes.resize(size);
+        if (!ReadFromView(view, address + have, bytes.data() + have, size - have)) {
+            return CV_LINEGONE;
+        }
+    }
+    const std::string_view fields = std::string_view(bytes).substr(kLineRecordHeader);
+    line->sender = infobot::DecodeText(fields.substr(0, header[1]));
+    line->text = infobot::DecodeText(fields.substr(header[1], header[2]));
+    return 1;
+}
+
+bool Win32Desktop::ReadFromView(Hwnd view, std::uint64_t address, void* buffer, std::size_t size) {
+    // The view's process stays open from line to line (opening it costs as much as a read);
+    // a read that fails opens it again once, in case the view is another process's now.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (view != reader_view_ || reader_process_ == 0) {
+            if (reader_process_ != 0) CloseHandle(std::exchange(reader_process_, 0));
+            ProcessId pid = 0;
+            GetWindowThreadProcessId(view, &pid);
+            reader_process_ = pid == 0 ? 0 : OpenProcess(PROCESS_VM_READ, false, pid);
+            reader_view_ = view;
+            if (reader_process_ == 0) return false;
+        }
+        if (ReadProcessMemory(reader_process_, address, buffer, size, nullptr)) return true;
+        reader_view_ = 0;
+    }
+    return false;
 }
 
 int Win32Desktop::GetWindowTextLength(Hwnd window) {

@@ -9,6 +9,14 @@
 #include "win32_form/wide_text.h"
 
 namespace winclient {
+namespace {
+
+// Lines that come fast are drawn together: a paint costs more than showing a line, and each
+// one would keep the reader's messages waiting.
+constexpr UINT_PTR kPaintTimer = 1;
+constexpr UINT kPaintDelayMs = 50;
+
+}  // namespace
 
 using infobot::win32::Wide;
 
@@ -48,6 +56,9 @@ void TranscriptView::Restart(HWND window) {
         has_reader_ ? std::clamp(read_index_, first_index_, next) : next;
     records_.erase(records_.begin(), records_.begin() + (keep_from - first_index_));
     first_index_ = keep_from;
+    // The timer repeats until it is killed: the old window must not keep it.
+    if (paint_due_ && window_ != nullptr) KillTimer(window_, kPaintTimer);
+    paint_due_ = false;
     window_ = window;
     scrolled_back_ = 0;
     InvalidateRect(window_, nullptr, FALSE);
@@ -66,8 +77,13 @@ void TranscriptView::Add(const std::string& sender, const std::string& text) {
     // A view scrolled back keeps showing the same lines.
     if (scrolled_back_ != 0) ++scrolled_back_;
     Trim();
-    // Drawn when the client has nothing else to do: a burst of lines costs one paint.
-    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    PaintSoon();
+}
+
+void TranscriptView::PaintSoon() {
+    if (window_ == nullptr || paint_due_) return;
+    paint_due_ = SetTimer(window_, kPaintTimer, kPaintDelayMs, nullptr) != 0;
+    if (!paint_due_) InvalidateRect(window_, nullptr, FALSE);
 }
 
 void TranscriptView::Trim() {
@@ -89,7 +105,8 @@ LRESULT TranscriptView::ReaderMessage(UINT message, WPARAM wparam, LPARAM lparam
         case desktop::CV_GETFIRSTINDEX:
             return first_index_;
         case desktop::CV_GETLINERECORD:
-            if (wparam < first_index_ || wparam >= next) return 0;
+            if (wparam >= next) return 0;
+            if (wparam < first_index_) return desktop::kLineRecordGone;
             return reinterpret_cast<LRESULT>(records_[wparam - first_index_].data());
         case desktop::CV_SETREADINDEX:
             read_index_ = static_cast<std::uint32_t>(wparam);
@@ -109,6 +126,12 @@ LRESULT TranscriptView::Message(HWND window, UINT message, WPARAM wparam, LPARAM
     switch (message) {
         case WM_PAINT:
             Paint();
+            return 0;
+        case WM_TIMER:
+            if (wparam != kPaintTimer) break;
+            KillTimer(window, kPaintTimer);
+            paint_due_ = false;
+            InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_ERASEBKGND:
             return 1;  // the paint fills it
@@ -153,8 +176,9 @@ LRESULT TranscriptView::Message(HWND window, UINT message, WPARAM wparam, LPARAM
             SetFocus(window);  // so that the wheel scrolls it
             return 0;
         default:
-            return DefWindowProcW(window, message, wparam, lparam);
+            break;
     }
+    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void TranscriptView::Scroll(long long lines) {

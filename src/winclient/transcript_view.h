@@ -52,6 +52,8 @@ private:
     // Positive: towards older lines.
     void Scroll(long long lines);
     void UpdateScrollBar();
+    // Asks for a paint of the new lines, at most one per kPaintDelayMs.
+    void PaintSoon();
 
     HFONT font_;
     HFONT bold_font_;
@@ -62,6 +64,7 @@ private:
     bool has_reader_ = false;
     // How many of the latest lines the view is scrolled back past (0: it shows the latest).
     std::size_t scrolled_back_ = 0;
+    bool paint_due_ = false;  // the paint timer runs
 };
 
 }  // namespace winclient

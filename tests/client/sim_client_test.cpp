@@ -102,6 +102,10 @@ TEST_F(Fixture, TranscriptViewKeepsUnreadLinesForItsReader) {
 
     say(kShown + 10);  // nobody reads: the view keeps what it shows
     EXPECT_EQ(first(), 10);
+    desktop::ChatViewLine line;
+    EXPECT_EQ(
+        desk.SendMessage(view, desktop::CV_GETLINE, 9, reinterpret_cast<desktop::LParam>(&line)),
+        desktop::CV_LINEGONE);
     desk.SendMessage(view, desktop::CV_SETREADINDEX, 20, 1);
     say(kShown);
     EXPECT_EQ(first(), 20);  // line 20 on is unread

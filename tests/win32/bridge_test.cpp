@@ -134,6 +134,28 @@ TEST_F(Win32Bridge, AClientThatStopsAnsweringDoesNotHangTheBot) {
     EXPECT_EQ(aol.ReadWindowText(room), "");
 }
 
+// One message tells the reader a line, no line yet, or a line gone: the view keeps 2,000
+// lines for a client nobody reads.
+TEST_F(Win32Bridge, TheViewTellsALineNotShownYetFromALineGone) {
+    const Hwnd view = desk.FindWindowEx(aol.FindChatRoom(), 0, desktop::kChatViewClass);
+    ASSERT_NE(view, 0u);
+    constexpr int kLines = 2010;
+    client.Send("/as Bob");
+    for (int i = 0; i < kLines; ++i) client.Send("line " + std::to_string(i));
+    ASSERT_TRUE(client.WaitForLine(desk, "Bob: line " + std::to_string(kLines - 1)));
+    const auto next = desk.SendMessage(view, desktop::CV_GETNEXTINDEX, 0, 0);
+    const auto get_line = [&](desktop::LResult index, desktop::ChatViewLine& line) {
+        return desk.SendMessage(view, desktop::CV_GETLINE, static_cast<desktop::WParam>(index),
+                                reinterpret_cast<desktop::LParam>(&line));
+    };
+    desktop::ChatViewLine line;
+    EXPECT_EQ(get_line(next, line), 0);
+    ASSERT_EQ(get_line(next - 1, line), 1);
+    EXPECT_EQ(line.sender, "Bob");
+    EXPECT_EQ(line.text, "line " + std::to_string(kLines - 1));
+    EXPECT_EQ(get_line(0, line), desktop::CV_LINEGONE);
+}
+
 TEST_F(Win32Bridge, ChatScanReportsEveryLineOnceInOrderWhileAHandlerBlocks) {
     // More lines than the view's scrollback arrive while the first handler blocks: the
     // client keeps the unread ones for the scan.
