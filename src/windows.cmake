@@ -72,7 +72,7 @@ target_link_libraries(infobot_win32_form PUBLIC infobot_bot infobot_form1 PRIVAT
 # (the local room or an IRC channel; no sample pages here).
 add_executable(infobot
     app/main.cpp app/options.cpp app/data_folder.cpp app/logger.cpp app/logged_fetcher.cpp
-    app/console_input.cpp app/irc_settings.cpp
+    app/console_commands.cpp app/console_input.cpp app/irc_settings.cpp
     app/win32_console.cpp app/win32_session.cpp app/win32_stop_signals.cpp app/win32_window.cpp)
 target_include_directories(infobot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(infobot PRIVATE infobot_rig infobot_chat infobot_client infobot_common

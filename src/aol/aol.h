@@ -109,6 +109,8 @@ private:
     Hwnd ClientMdi();
     // Returns the first "aol child" window under the client's MDI client, or 0.
     Hwnd FirstClientChild();
+    // Returns the screen name in a welcome window's title, or "".
+    static std::string ScreenNameInWelcome(const std::string& title);
     // Returns the n-th (from 1) child of parent of class_name, or 0.
     Hwnd NthChild(Hwnd parent, std::string_view class_name, int n);
 
@@ -119,6 +121,8 @@ private:
     // The chat room window FindChatRoom found last, and the client window it is a child of.
     Hwnd chat_room_ = 0;
     Hwnd chat_room_mdi_ = 0;
+    // The client's welcome window, as OwnScreenName found it last.
+    Hwnd welcome_ = 0;
 };
 
 }  // namespace infobot

@@ -28,7 +28,13 @@ void Aol::GoPrivateRoom(std::string_view room) {
 }
 
 std::string Aol::OwnScreenName() {
-    static constexpr std::string_view kWelcome = layout::kWelcomePrefix;
+    // The welcome window found last answers while it is one: its title is one call, where the
+    // walk below costs a few per window (the bot asks at every line it typed).
+    if (welcome_ != 0) {
+        const std::string title = WindowTitle(welcome_);
+        if (StartsWith(title, layout::kWelcomePrefix)) return ScreenNameInWelcome(title);
+        welcome_ = 0;
+    }
     const Hwnd frame = desktop::FindWindow(desktop_, layout::kFrameClass);
     if (frame == 0) return {};
     const Hwnd mdi = desktop_.FindWindowEx(frame, 0, layout::kMdiClientClass);
@@ -36,14 +42,19 @@ std::string Aol::OwnScreenName() {
     for (Hwnd child = desktop_.FindWindowEx(mdi, 0, layout::kChildClass); child != 0;
          child = desktop_.FindWindowEx(mdi, child, layout::kChildClass)) {
         const std::string title = WindowTitle(child);
-        if (!StartsWith(title, kWelcome)) continue;
-        // The name runs from the character after "Welcome, " to the first "!".
-        const std::size_t bang = InStr(title, "!");
-        if (bang == 0) return {};
-        const std::size_t start = CharCount(kWelcome) + 1;
-        return Mid(title, start, bang - start);
+        if (!StartsWith(title, layout::kWelcomePrefix)) continue;
+        welcome_ = child;
+        return ScreenNameInWelcome(title);
     }
     return {};
+}
+
+std::string Aol::ScreenNameInWelcome(const std::string& title) {
+    // The name runs from the character after "Welcome, " to the first "!".
+    const std::size_t bang = InStr(title, "!");
+    if (bang == 0) return {};
+    const std::size_t start = CharCount(layout::kWelcomePrefix) + 1;
+    return Mid(title, start, bang - start);
 }
 
 }  // namespace infobot

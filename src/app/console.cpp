@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/console_commands.h"
 #include "app/console_input.h"
 #include "app/exit_codes.h"
 #include "app/session.h"
@@ -111,26 +112,23 @@ public:
             case Kind::kAs:
             case Kind::kEnter:
             case Kind::kLeave:
-                Person(in);
+                if (local_ == nullptr) {
+                    RefuseConsoleLine(feedback_, in.word +
+                                                     " plays a person of the local room; here "
+                                                     "the console speaks from the bot's own "
+                                                     "account");
+                    feedback_.flush();
+                    return true;
+                }
+                if (!in.text.empty()) {
+                    Person(in);
+                    return true;
+                }
                 break;
-            case Kind::kTick:
-            case Kind::kUntick:
-                Switch(in);
-                break;
-            case Kind::kSave:
-            case Kind::kQuit:
-            case Kind::kHelp:
-                if (!in.text.empty()) return Refuse(in.word + " takes nothing after it");
-                if (in.kind == Kind::kQuit) return false;
-                if (in.kind == Kind::kHelp) feedback_ << kHelp;
-                if (in.kind == Kind::kSave) Save();
-                break;
-            case Kind::kUnknown:
-                Refuse("unknown command " + in.word + " (/help lists them; //TEXT says /TEXT)");
+            default:
                 break;
         }
-        feedback_.flush();
-        return true;
+        return RunConsoleCommand(in, session_.bot(), feedback_, kHelp);
     }
 
 private:
@@ -144,46 +142,13 @@ private:
     }
 
     void Person(const ConsoleInput& in) {
-        if (local_ == nullptr) {
-            Refuse(in.word +
-                   " plays a person of the local room; here the console speaks "
-                   "from the bot's own account");
-        } else if (in.text.empty()) {
-            Refuse(in.word + " needs a screen name");
-        } else if (in.kind == ConsoleInput::Kind::kAs) {
+        if (in.kind == ConsoleInput::Kind::kAs) {
             speaker_ = in.text;
         } else if (in.kind == ConsoleInput::Kind::kEnter) {
             local_->Enter(in.text);
         } else {
             local_->Leave(in.text);
         }
-    }
-
-    void Switch(const ConsoleInput& in) {
-        if (in.number == 0) {
-            Refuse(in.word + " needs a switch number from 1 to " + std::to_string(kSwitchCount));
-            return;
-        }
-        const bool tick = in.kind == ConsoleInput::Kind::kTick;
-        session_.bot().state().SetCheck(in.number, tick);
-        feedback_ << "switch " << in.number << " ("
-                  << kSwitches[static_cast<std::size_t>(in.number)].caption << ") "
-                  << (tick ? "ticked" : "unticked") << "\n";
-    }
-
-    void Save() {
-        if (session_.bot().Save()) {
-            feedback_ << "saved Records.txt, banned.txt and quotes.txt in "
-                      << session_.bot().data_dir().string() << "\n";
-        } else {
-            feedback_ << "the save failed; the reason is in the log\n";
-        }
-    }
-
-    bool Refuse(const std::string& why) {
-        feedback_ << "refused: " << why << "\n";
-        feedback_.flush();
-        return true;
     }
 
     Session& session_;

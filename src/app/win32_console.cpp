@@ -23,13 +23,13 @@
 #include <utility>
 
 #include "app/console.h"
+#include "app/console_commands.h"
 #include "app/console_input.h"
 #include "app/exit_codes.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/stop_signals.h"
-#include "bot/file_io.h"
 #include "chat/bot.h"
 #include "common/text.h"
 #include "win32_form/wide_text.h"
@@ -294,43 +294,6 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Runs a console command; returns false when the console is to end.
-bool RunCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
-    using Kind = ConsoleInput::Kind;
-    if (in.kind == Kind::kTick || in.kind == Kind::kUntick) {
-        if (in.number == 0) {
-            feedback << "refused: " << in.word << " needs a switch number from 1 to "
-                     << kSwitchCount << "\n";
-        } else {
-            const bool tick = in.kind == Kind::kTick;
-            bot.state().SetCheck(in.number, tick);
-            feedback << "switch " << in.number << " ("
-                     << kSwitches[static_cast<std::size_t>(in.number)].caption << ") "
-                     << (tick ? "ticked" : "unticked") << "\n";
-        }
-    } else if (in.kind == Kind::kSave || in.kind == Kind::kQuit || in.kind == Kind::kHelp) {
-        if (!in.text.empty()) {
-            feedback << "refused: " << in.word << " takes nothing after it\n";
-        } else if (in.kind == Kind::kQuit) {
-            return false;
-        } else if (in.kind == Kind::kHelp) {
-            feedback << kHelp;
-        } else if (bot.Save()) {
-            feedback << "saved Records.txt, banned.txt and quotes.txt in "
-                     << file_io::PathText(bot.data_dir()) << "\n";
-        } else {
-            feedback << "the save failed; the reason is in the log\n";
-        }
-    } else if (in.kind == Kind::kAs || in.kind == Kind::kEnter || in.kind == Kind::kLeave) {
-        feedback << "refused: " << in.word << " needs a screen name\n";
-    } else {
-        feedback << "refused: unknown command " << in.word
-                 << " (/help lists them; //TEXT says /TEXT)\n";
-    }
-    feedback.flush();
-    return true;
-}
-
 // Whether the client plays this line: the room's people and what they say are the client's.
 bool ForTheRoom(const ConsoleInput& in) {
     using Kind = ConsoleInput::Kind;
@@ -468,7 +431,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         if (in.kind == ConsoleInput::Kind::kNothing) continue;
         if (ForTheRoom(in)) {
             sync = client->SendAndSync(line);
-        } else if (!RunCommand(in, bot, log)) {
+        } else if (!RunConsoleCommand(in, bot, log, kHelp)) {
             break;
         }
     }
