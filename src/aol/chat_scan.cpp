@@ -35,11 +35,17 @@ void ChatScan::TellReadIndex(bool reading) {
 Hwnd ChatScan::CurrentView() {
     const Hwnd room = aol_.FindChatRoom();
     if (room != room_) {
-        // Another room window: its transcript is read from its first line.
+        // Another room window: its transcript is read from its first line, but for the lines
+        // read already that it still holds (the old view may not have heard of the last of
+        // them: the client numbers the lines of all its room windows in one count).
         room_ = room;
-        view_ = room == 0 ? 0 : aol_.desktop().FindWindowEx(room, 0, desktop::kChatViewClass);
-        next_ = static_cast<std::uintptr_t>(
-            aol_.desktop().SendMessage(view_, desktop::CV_GETFIRSTINDEX, 0, 0));
+        auto& desk = aol_.desktop();
+        view_ = room == 0 ? 0 : desk.FindWindowEx(room, 0, desktop::kChatViewClass);
+        const auto first =
+            static_cast<std::uintptr_t>(desk.SendMessage(view_, desktop::CV_GETFIRSTINDEX, 0, 0));
+        const auto next =
+            static_cast<std::uintptr_t>(desk.SendMessage(view_, desktop::CV_GETNEXTINDEX, 0, 0));
+        if (next_ < first || next_ > next) next_ = first;
         TellReadIndex(true);
     }
     return view_;

@@ -3,16 +3,16 @@
 #include <string>
 
 #include "bot/file_io.h"
-#include "chat/bot.h"
 #include "bot/switches.h"
+#include "chat/bot.h"
 
 namespace infobot {
 namespace {
 
 void TickOrUntick(const ConsoleInput& in, Bot& bot, std::ostream& feedback) {
     if (in.number == 0) {
-        RefuseConsoleLine(feedback, in.word + " needs a switch number from 1 to " +
-                                        std::to_string(kSwitchCount));
+        RefuseConsoleLine(
+            feedback, in.word + " needs a switch number from 1 to " + std::to_string(kSwitchCount));
         return;
     }
     const bool tick = in.kind == ConsoleInput::Kind::kTick;
@@ -64,8 +64,8 @@ bool RunConsoleCommand(const ConsoleInput& in, Bot& bot, std::ostream& feedback,
             RefuseConsoleLine(feedback, in.word + " needs a screen name");
             break;
         case Kind::kUnknown:
-            RefuseConsoleLine(feedback, "unknown command " + in.word +
-                                            " (/help lists them; //TEXT says /TEXT)");
+            RefuseConsoleLine(
+                feedback, "unknown command " + in.word + " (/help lists them; //TEXT says /TEXT)");
             break;
         case Kind::kNothing:
         case Kind::kSay:

@@ -1,10 +1,10 @@
 // Console mode on Windows: the bot sits beside the Windows test client (winclient.exe, from
 // the program's folder), which runs the local room or serves the IRC channel of --irc. As
 // on Linux, the console takes the next line only once the bot has finished with the last: a
-// line that plays the room's people (/as, /enter, /leave and anything said) goes on to the
-// client's standard input, and the console waits until the client has shown it and the bot
-// has handled it; the room's lines come back from the client's standard output. /tick,
-// /untick, /save, /help and /quit are the console's own.
+// line that plays the room's people (/as, /enter, /leave and anything said) is handed to the
+// client's frame window (or, without one, its standard input), and the console waits until
+// the client has shown it and the bot has handled it; the room's lines come back from the
+// client's standard output. /tick, /untick, /save, /help and /quit are the console's own.
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +32,9 @@
 #include "app/stop_signals.h"
 #include "chat/bot.h"
 #include "common/text.h"
+#include "desktop/client_layout.h"
 #include "win32_form/wide_text.h"
+#include "winclient/console_line.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -49,6 +51,8 @@ namespace {
 // How long the client gets to put up its room window.
 constexpr auto kClientStart = std::chrono::seconds(30);
 constexpr double kForever = 1e12;
+// How long the client gets to take a line handed to it.
+constexpr UINT kHandMilliseconds = 30000;
 // After a stop request, how long the client gets to show the line in hand.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 // Longest input line kept whole; a longer one is taken in pieces of this size.
@@ -103,6 +107,7 @@ public:
         if (created == FALSE) return;
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
+        process_id_ = pi.dwProcessId;
         reader_ = std::thread([this] { ReadOutput(); });
     }
     ~ClientChild() {
@@ -124,6 +129,38 @@ public:
         bytes += '\n';
         DWORD written = 0;
         WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+
+    // Looks for the client's frame window, which takes the console's lines from then on.
+    void FindFrame() {
+        const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
+        for (HWND window = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr);
+             window != nullptr;
+             window = FindWindowExW(nullptr, window, frame_class.c_str(), nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid == process_id_) {
+                frame_ = window;
+                return;
+            }
+        }
+    }
+
+    // Hands line to the client's frame window and returns once the client has taken it
+    // (and the room has shown it); false when there is no frame window to take it.
+    bool Hand(std::string_view line) {
+        if (frame_ == nullptr) return false;
+        COPYDATASTRUCT data{winclient::kConsoleLineData, static_cast<DWORD>(line.size()),
+                            const_cast<char*>(line.data())};
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(frame_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                SMTO_NORMAL, kHandMilliseconds, &answer) != 0 ||
+            GetLastError() == ERROR_TIMEOUT) {
+            // After a time-out the client may still take the line: it is not sent again.
+            return true;
+        }
+        frame_ = nullptr;  // gone: what is left goes through the pipe
+        return false;
     }
 
     // Sends line and asks the client to answer once it has shown it; returns the number to
@@ -185,6 +222,8 @@ private:
     std::ostream& out_;
     HANDLE synced_ = nullptr;
     HANDLE process_ = nullptr;
+    DWORD process_id_ = 0;
+    HWND frame_ = nullptr;
     HANDLE input_ = nullptr;
     HANDLE output_ = nullptr;
     std::mutex write_mutex_;
@@ -391,6 +430,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
     }
     if (!bot.StartUp()) return kExitDataRefused;
     session.LogStarted();
+    client->FindFrame();
 
     InputLines input;
     std::uint64_t sync = 0;  // the client's answer that the last line sent was shown
@@ -430,7 +470,7 @@ int RunConsole(const Options& options, int /*input: standard input*/, std::ostre
         const ConsoleInput in = ParseConsoleInput(line);
         if (in.kind == ConsoleInput::Kind::kNothing) continue;
         if (ForTheRoom(in)) {
-            sync = client->SendAndSync(line);
+            if (!client->Hand(line)) sync = client->SendAndSync(line);
         } else if (!RunConsoleCommand(in, bot, log, kHelp)) {
             break;
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The chat room's transcript view ("_AOL_View"), as the chat-scan control reads it: every
-// line the room shows has an index that counts up from 0; the view keeps the latest lines,
-// and while a reader has said so (CV_SETREADINDEX) also every line it has not read yet.
+// line the room shows has an index that counts up from 0, on across the client's room
+// windows (a new one goes on from the last line of the one before); the view keeps the latest
+// lines, and while a reader has said so (CV_SETREADINDEX) also every line it has not read yet.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ inline constexpr std::uint32_t CV_GETLINE = WM_USER + 0x302;
 inline constexpr LResult CV_LINEGONE = 2;
 // wParam: the index of the first line the reader has not read; lParam: 1 while it reads, 0
 // when it stops. The view keeps the lines from that index on (up to a large bound) for it.
+// The reader does not wait for the answer (across processes the message is posted): a view
+// told late keeps more lines, never fewer.
 inline constexpr std::uint32_t CV_SETREADINDEX = WM_USER + 0x303;
 
 struct ChatViewLine {

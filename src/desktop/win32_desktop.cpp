@@ -124,6 +124,9 @@ LResult Win32Desktop::SendMessage(Hwnd window, std::uint32_t message, WParam wpa
         case WM_GETTEXT:
             return static_cast<LResult>(
                 CopyOut(MessageText(hwnd), reinterpret_cast<char*>(lparam), wparam));
+        case CV_SETREADINDEX:
+            // Nothing waits for the answer: one call instead of a round trip to the client.
+            return PostMessageW(hwnd, message, wparam, lparam) != FALSE ? 1 : 0;
         case CV_GETLINE:
             if (lparam == 0 || wparam > UINT32_MAX) return 0;
             return ReadLineRecord(window, static_cast<std::uint32_t>(wparam),

@@ -14,7 +14,8 @@
 // room window also draws its transcript and has a screen-name box with Enter room and Leave
 // room buttons and a box to say lines as that name, so the room can be played with the mouse.
 // Input lines are taken one per window message, so the bot's messages to the client's windows
-// are answered between them.
+// are answered between them; the console that started the client hands its lines to the
+// frame window instead (winclient/console_line.h).
 // Options: --name SCREEN_NAME (default InfoBot), --room ROOM (default Lobby), --hidden (no
 // window on the screen), --ignore-stop-keys (Ctrl+C and Ctrl+Break leave the client running:
 // the program that started it ends it by closing its input, after its own goodbye has reached
@@ -50,6 +51,7 @@
 #include "desktop/chat_view.h"
 #include "desktop/client_layout.h"
 #include "win32_form/wide_text.h"
+#include "winclient/console_line.h"
 #include "winclient/transcript_view.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -626,6 +628,18 @@ LRESULT CALLBACK WinClient::FrameProc(HWND window, UINT message, WPARAM wparam, 
             std::string line;
             if (!self->closing_ && self->input_.Pop(&line)) self->OnInput(line);
             return 0;
+        }
+        case WM_COPYDATA: {
+            // A line of the console, taken at once (the console waits for it): as a line of
+            // the standard input.
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+            if (data == nullptr || data->dwData != winclient::kConsoleLineData) break;
+            const std::string line =
+                data->lpData == nullptr
+                    ? std::string()
+                    : std::string(static_cast<const char*>(data->lpData), data->cbData);
+            if (!self->closing_) self->OnInput(line);
+            return TRUE;
         }
         case kInputEnded:
         case WM_CLOSE:

@@ -1,5 +1,11 @@
+#include "aol/chat_scan.h"
+
 #include <gtest/gtest.h>
 
+#include "client/local_room.h"
+#include "client/sim_client.h"
+#include "desktop/chat_view.h"
+#include "support/fake_clock.h"
 #include "support/harness.h"
 
 namespace infobot {
@@ -123,6 +129,76 @@ TEST(ChatScan, LinesThatArriveDuringAReplyWaitTheirTurn) {
         return "[<a href=\"" + page + "\">" + who + " click here for list of commands</a>]";
     };
     EXPECT_EQ(h.Replies(), (Lines{help("Bob"), help("Carol"), help("Dave")}));
+}
+
+// A desktop on which the reader's CV_SETREADINDEX reaches the view only at the next pump, as
+// a posted message does on Windows.
+class LateReadIndexDesktop final : public desktop::Desktop {
+public:
+    explicit LateReadIndexDesktop(desktop::SimDesktop& real) : real_(real) {}
+    Hwnd FindWindowEx(Hwnd parent, Hwnd after, std::string_view class_name) override {
+        return real_.FindWindowEx(parent, after, class_name);
+    }
+    desktop::LResult SendMessage(Hwnd window, std::uint32_t message, desktop::WParam wparam,
+                                 desktop::LParam lparam) override {
+        if (message != desktop::CV_SETREADINDEX) {
+            return real_.SendMessage(window, message, wparam, lparam);
+        }
+        real_.Post([this, window, wparam, lparam] {
+            real_.SendMessage(window, desktop::CV_SETREADINDEX, wparam, lparam);
+        });
+        return 1;
+    }
+    int GetWindowTextLength(Hwnd window) override { return real_.GetWindowTextLength(window); }
+    int GetWindowText(Hwnd window, char* buffer, int size) override {
+        return real_.GetWindowText(window, buffer, size);
+    }
+    std::uint32_t GetWindowThreadProcessId(Hwnd window, desktop::ProcessId* id) override {
+        return real_.GetWindowThreadProcessId(window, id);
+    }
+    desktop::ProcessHandle OpenProcess(std::uint32_t access, bool inherit,
+                                       desktop::ProcessId id) override {
+        return real_.OpenProcess(access, inherit, id);
+    }
+    bool ReadProcessMemory(desktop::ProcessHandle process, std::uint64_t address, void* buffer,
+                           std::size_t size, std::size_t* read) override {
+        return real_.ReadProcessMemory(process, address, buffer, size, read);
+    }
+    bool CloseHandle(desktop::ProcessHandle handle) override { return real_.CloseHandle(handle); }
+    void Pump() override { real_.Pump(); }
+    desktop::TimerId SetTimer(std::function<void()> tick) override {
+        return real_.SetTimer(std::move(tick));
+    }
+    void KillTimer(desktop::TimerId id) override { real_.KillTimer(id); }
+
+private:
+    desktop::SimDesktop& real_;
+};
+
+// The view may hear what the scan has read only after the line that leads the client into
+// another room: the new room window still holds that line, and it is not read (and obeyed)
+// a second time.
+TEST(ChatScan, TheLineThatLedToAnotherRoomIsReadOnceWhenTheViewHearsLate) {
+    desktop::SimDesktop real;
+    LateReadIndexDesktop desk(real);
+    client::LocalRoom room("Lobby");
+    client::SimClient client(real, room);
+    client.SignOn("InfoBot");
+    test_support::FakeClock clock;
+    Aol aol(desk, clock, 0);
+    Lines seen;
+    ChatScan scan(aol, [&](const std::string& sender, const std::string& text) {
+        seen.push_back(sender + ": " + text);
+        if (text == "to the hideout") aol.GoPrivateRoom("hideout");
+    });
+    scan.Start();
+    room.SayAs("Bob", "to the hideout");
+    desk.Pump();
+    ASSERT_EQ(room.CurrentRoom(), "hideout");
+    room.SayAs("Carol", "here");
+    desk.Pump();
+    desk.Pump();
+    EXPECT_EQ(seen, (Lines{"Bob: to the hideout", "Carol: here"}));
 }
 
 }  // namespace

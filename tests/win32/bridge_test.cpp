@@ -123,6 +123,28 @@ TEST_F(Win32Bridge, KeywordBoxLeadsToAPrivateRoom) {
     EXPECT_TRUE(client.WaitForLine(desk, "InfoBot: in the lab"));
 }
 
+// The scan tells the view what it has read without waiting for the answer, so the new room
+// window may still hold the line that led there: it is not read (and obeyed) a second time.
+TEST_F(Win32Bridge, ChatScanReadsTheLineThatLedToAnotherRoomOnce) {
+    std::vector<std::string> seen;
+    ChatScan scan(aol, [&](const std::string& sender, const std::string& text) {
+        seen.push_back(sender + ": " + text);
+        if (text == "to the lab") aol.GoPrivateRoom("Lab");
+    });
+    scan.Start();
+    client.Send("/as Bob");
+    client.Send("to the lab");
+    ASSERT_TRUE(PumpUntil(desk, [&] { return aol.WindowTitle(aol.FindChatRoom()) == "Lab"; }));
+    client.Send("/enter Carol");
+    client.Send("/as Carol");
+    client.Send("in the lab");
+    EXPECT_TRUE(PumpUntil(desk, [&] { return seen.size() >= 3; }));
+    desk.Pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bob: to the lab",
+                                              "OnlineHost: Carol has entered the room.",
+                                              "Carol: in the lab"}));
+}
+
 TEST_F(Win32Bridge, AClientThatStopsAnsweringDoesNotHangTheBot) {
     const Hwnd room = aol.FindChatRoom();
     ASSERT_NE(room, 0u);
