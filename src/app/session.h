@@ -147,7 +147,8 @@ private:
 #ifdef _WIN32
 // The command line of the test client beside the bot (winclient.exe from the program's
 // folder): its screen name, and the room the options name: the local room, or the IRC channel
-// with the settings that set it up. hidden keeps its window off the screen.
+// with the settings that set it up. hidden keeps its window off the screen. The client ignores
+// Ctrl+C and Ctrl+Break: the bot's program ends it after its goodbye.
 std::wstring ClientCommand(const Options& options, bool hidden);
 #endif
 

@@ -32,7 +32,7 @@
 #include "app/stop_signals.h"
 #include "chat/bot.h"
 #include "common/text.h"
-#include "desktop/client_layout.h"
+#include "win32_form/client_placement.h"
 #include "win32_form/wide_text.h"
 #include "winclient/console_line.h"
 
@@ -97,8 +97,7 @@ public:
         si.hStdInput = child_in;
         si.hStdOutput = child_out;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        // Ctrl+C reaches the client too; it must stay for the bot's goodbye.
-        std::wstring command = ClientCommand(options, hidden) + L" --ignore-stop-keys";
+        std::wstring command = ClientCommand(options, hidden);
         PROCESS_INFORMATION pi{};
         const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &si, &pi);
@@ -132,19 +131,7 @@ public:
     }
 
     // Looks for the client's frame window, which takes the console's lines from then on.
-    void FindFrame() {
-        const std::wstring frame_class = win32::Wide(desktop::layout::kFrameClass);
-        for (HWND window = FindWindowExW(nullptr, nullptr, frame_class.c_str(), nullptr);
-             window != nullptr;
-             window = FindWindowExW(nullptr, window, frame_class.c_str(), nullptr)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid == process_id_) {
-                frame_ = window;
-                return;
-            }
-        }
-    }
+    void FindFrame() { frame_ = win32::FindClientFrame(process_id_); }
 
     // Hands line to the client's frame window and returns once the client has taken it
     // (and the room has shown it); false when there is no frame window to take it.

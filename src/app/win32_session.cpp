@@ -75,6 +75,9 @@ std::wstring ClientCommand(const Options& options, bool hidden) {
     std::wstring command = win32::QuotedArgument((ProgramFolder() / L"winclient.exe").wstring()) +
                            L" --name " + win32::QuotedArgument(win32::Wide(options.screen_name));
     if (hidden) command += L" --hidden";
+    // Ctrl+C and Ctrl+Break reach the client too, from the console the two share; it must
+    // stay for the bot's goodbye, and is ended by the bot's program.
+    command += L" --ignore-stop-keys";
     if (options.irc.empty()) {
         return command + L" --room " + win32::QuotedArgument(win32::Wide(options.room));
     }
